@@ -1,0 +1,22 @@
+#include "error_log.h"
+
+#include <cstdio>
+
+namespace kq {
+
+void fill_zero(double* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = 0.0;
+}
+
+// "t" keeps text mode (CR LF on Windows) even when a host made binary the
+// default; other C libraries ignore it.
+void log_error(const char* message)
+{
+    std::FILE* file = std::fopen("kq_inds.txt", "wt");
+    if (file == nullptr) return;
+    std::fprintf(file, "%s\n", message);
+    std::fclose(file);
+}
+
+}  // namespace kq

@@ -1,0 +1,23 @@
+// Lets a test make one chosen storage request of the library fail. The test
+// executables link this in place of the library's own allocator.
+#ifndef KQ_INDS_TESTS_SCRIPTED_STORAGE_H
+#define KQ_INDS_TESTS_SCRIPTED_STORAGE_H
+
+namespace kq::test {
+
+// While it lives, request number `n` (1 for the first made after its
+// creation) fails on this thread; requests are otherwise served normally.
+class FailingRequest {
+public:
+    explicit FailingRequest(int n);
+    ~FailingRequest();
+    FailingRequest(const FailingRequest&) = delete;
+    FailingRequest& operator=(const FailingRequest&) = delete;
+};
+
+// Storage requests made on this thread since the test binary started.
+int storage_requests_made();
+
+}  // namespace kq::test
+
+#endif

@@ -3,3 +3,13 @@
 #include "momentum.h"
 
 void kq_cmo(double* const series, int size, int period, double* const out) { kq::cmo(series, size, period, out); }
+
+void kq_dCycleCmo(double* const series, int* const cycles, int size, double* const out)
+{
+    kq::dynamic_cycle_cmo(series, cycles, size, out);
+}
+
+void kq_demark(double* const high, double* const low, int size, int period, double* const out)
+{
+    kq::demark(high, low, size, period, out);
+}

@@ -34,4 +34,16 @@
 // Requires 1 <= period < size.
 KQ_INDS_API void kq_cmo(double* const series, int size, int period, double* const out);
 
+// Chande momentum oscillator whose window at bar i holds cycles[i] / 2 moves
+// (truncated; a half cycle of 1 counts as 2), from -100 to 100. Bars whose
+// window reaches back before bar 0 are warm-up, wherever they fall. A cycle
+// of -1, 0 or 1 fails the whole call, bars already written included; a
+// negative size returns without writing or logging anything.
+KQ_INDS_API void kq_dCycleCmo(double* const series, int* const cycles, int size, double* const out);
+
+// DeMark oscillator: the rises of `high` over `period` one-bar moves as a
+// share of those rises plus the falls of `low`, from 0 (only falls) to 100
+// (only rises). Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_demark(double* const high, double* const low, int size, int period, double* const out);
+
 #endif

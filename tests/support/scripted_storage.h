@@ -18,6 +18,19 @@ public:
 // Storage requests made on this thread since the test binary started.
 int storage_requests_made();
 
+// While it lives, records the most storage blocks held at once on this
+// thread, counted from the blocks held when it was created. Not nested.
+class StorageWatch {
+public:
+    StorageWatch();
+    int peak_blocks_held() const;
+    StorageWatch(const StorageWatch&) = delete;
+    StorageWatch& operator=(const StorageWatch&) = delete;
+
+private:
+    int blocks_at_start_;
+};
+
 }  // namespace kq::test
 
 #endif

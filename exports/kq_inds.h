@@ -34,4 +34,14 @@
 // Requires 1 <= period < size.
 KQ_INDS_API void kq_cmo(double* const series, int size, int period, double* const out);
 
+// Random walk index of the highs: how far `high` stands above the lowest low
+// of the last `period` bars, in units of their average high-low range times
+// sqrt(period). Slots 0 .. period-2 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_rwihi(double* const high, double* const low, int size, int period, double* const out);
+
+// Random walk index of the lows: how far `low` stands below the highest high
+// of the last `period` bars, in the same units as kq_rwihi. Slots
+// 0 .. period-2 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int period, double* const out);
+
 #endif

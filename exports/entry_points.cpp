@@ -5,6 +5,11 @@
 
 void kq_cmo(double* const series, int size, int period, double* const out) { kq::cmo(series, size, period, out); }
 
+void kq_reactivity(double* const high, double* const low, double* const third, int size, int period, double* const out)
+{
+    kq::reactivity(high, low, third, size, period, out);
+}
+
 void kq_rwihi(double* const high, double* const low, int size, int period, double* const out)
 {
     kq::random_walk_index(kq::WalkOf::highs, high, low, size, period, out);

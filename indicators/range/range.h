@@ -11,6 +11,8 @@ enum class WalkOf { highs, lows };
 
 void random_walk_index(WalkOf walk, const double* high, const double* low, int size, int period, double* out);
 
+void reactivity(const double* high, const double* low, const double* third, int size, int period, double* out);
+
 }  // namespace kq
 
 #endif

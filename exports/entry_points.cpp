@@ -1,6 +1,7 @@
 // The exported entry points: each hands its arguments to its indicator.
 #include "kq_inds.h"
 #include "momentum.h"
+#include "range.h"
 
 void kq_cmo(double* const series, int size, int period, double* const out) { kq::cmo(series, size, period, out); }
 
@@ -12,4 +13,19 @@ void kq_dCycleCmo(double* const series, int* const cycles, int size, double* con
 void kq_demark(double* const high, double* const low, int size, int period, double* const out)
 {
     kq::demark(high, low, size, period, out);
+}
+
+void kq_reactivity(double* const high, double* const low, double* const third, int size, int period, double* const out)
+{
+    kq::reactivity(high, low, third, size, period, out);
+}
+
+void kq_rwihi(double* const high, double* const low, int size, int period, double* const out)
+{
+    kq::random_walk_index(kq::WalkOf::highs, high, low, size, period, out);
+}
+
+void kq_rwilo(double* const high, double* const low, int size, int period, double* const out)
+{
+    kq::random_walk_index(kq::WalkOf::lows, high, low, size, period, out);
 }

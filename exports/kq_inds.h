@@ -46,4 +46,21 @@ KQ_INDS_API void kq_dCycleCmo(double* const series, int* const cycles, int size,
 // (only rises). Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
 KQ_INDS_API void kq_demark(double* const high, double* const low, int size, int period, double* const out);
 
+// Reactivity: the change of the bar midpoint (high + low) / 2 since `period`
+// bars before, times the bar's share of the window's summed high-low range,
+// divided by `third` at the bar relative to its mean over the window of
+// `period` bars. Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_reactivity(double* const high, double* const low, double* const third, int size, int period,
+                               double* const out);
+
+// Random walk index of the highs: how far `high` stands above the lowest low
+// of the last `period` bars, in units of their average high-low range times
+// sqrt(period). Slots 0 .. period-2 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_rwihi(double* const high, double* const low, int size, int period, double* const out);
+
+// Random walk index of the lows: how far `low` stands below the highest high
+// of the last `period` bars, in the same units as kq_rwihi. Slots
+// 0 .. period-2 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int period, double* const out);
+
 #endif

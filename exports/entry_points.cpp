@@ -1,5 +1,6 @@
 // The exported entry points: each hands its arguments to its indicator.
 #include "kq_inds.h"
+#include "mobility.h"
 #include "momentum.h"
 #include "range.h"
 
@@ -28,4 +29,10 @@ void kq_rwihi(double* const high, double* const low, int size, int period, doubl
 void kq_rwilo(double* const high, double* const low, int size, int period, double* const out)
 {
     kq::random_walk_index(kq::WalkOf::lows, high, low, size, period, out);
+}
+
+void kq_mo(double* const high, double* const low, double* const close, int size, int period, int resolution,
+           double* const out)
+{
+    kq::mobility_oscillator(high, low, close, size, period, resolution, out);
 }

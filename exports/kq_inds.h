@@ -63,4 +63,17 @@ KQ_INDS_API void kq_rwihi(double* const high, double* const low, int size, int p
 // 0 .. period-2 are warm-up. Requires 1 <= period < size.
 KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int period, double* const out);
 
+// Mobility Oscillator: each bar's price is spread evenly from its low to its
+// high, the last `period` bars are binned into `resolution` equal bins between
+// their lowest low and highest high, and the close's bin probability is set
+// against the most probable bin's: 100 x (1 - p_close / p_peak), positive when
+// the close lies above the middle of that bin, negative below, from -100 to
+// 100. Slots 0 .. period-2 are warm-up; a series shorter than `period` gets
+// only warm-up markers. Requires period >= 5 and resolution >= 3. A call also
+// fails at the first bar whose window is flat or holds a high below its low,
+// whose top bin boundary rounds below the highest high, or whose close lies
+// outside the window's bins (a NaN close included).
+KQ_INDS_API void kq_mo(double* const high, double* const low, double* const close, int size, int period, int resolution,
+                       double* const out);
+
 #endif

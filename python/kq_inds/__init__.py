@@ -16,6 +16,9 @@ one it lacks raises MissingExport.
 
 from ._native import BINDINGS, NO_VALUE, KqIndsError, LibraryNotFound, MissingExport, call, library
 
+for _error in (KqIndsError, LibraryNotFound, MissingExport):
+    _error.__module__ = __name__  # shown as kq_inds.KqIndsError, where users find it
+
 __all__ = [
     "NO_VALUE", "KqIndsError", "LibraryNotFound", "MissingExport", "library",
     "cmo", "dynamic_cycle_cmo", "demark", "mobility", "reactivity", "redundant_haar", "rwi_high", "rwi_low",

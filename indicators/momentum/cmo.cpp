@@ -5,6 +5,7 @@
 #include "double_array.h"
 #include "error_log.h"
 #include "momentum.h"
+#include "momentum_sweeps.h"
 
 namespace kq {
 
@@ -20,7 +21,9 @@ MoveParts split_move(double move)
 
 }  // namespace
 
-void cmo(const double* series, int size, int period, double* out)
+void cmo(const double* series, int size, int period, double* out) { cmo(series, size, period, out, fastest_kernel()); }
+
+void cmo(const double* series, int size, int period, double* out, Kernel kernel)
 {
     // Created before any check, from `period` as passed.
     AppendWindow up_window(period);
@@ -34,6 +37,14 @@ void cmo(const double* series, int size, int period, double* out)
                      {down_window.alloc_failed != 0, "CMO::Negative Momentum Array Memory Allocation Failure"},
                  }))
         return;
+
+    // The windows below are the straightforward form, and the reference every
+    // faster kernel is tested against bit for bit.
+    if (kernel != Kernel::reference) {
+        for (int bar = 0; bar < period; ++bar) out[bar] = NO_VALUE;
+        sweep_with<CmoSweep>(kernel, CmoInputs{series, period, out}, period, size);
+        return;
+    }
 
     for (int bar = 1; bar <= period; ++bar) {
         const MoveParts move = split_move(series[bar] - series[bar - 1]);

@@ -6,6 +6,7 @@
 #include "double_array.h"
 #include "error_log.h"
 #include "momentum.h"
+#include "momentum_sweeps.h"
 
 namespace kq {
 
@@ -31,6 +32,11 @@ double demark_value(double up_sum, double down_sum) { return (up_sum / (down_sum
 
 void demark(const double* high, const double* low, int size, int period, double* out)
 {
+    demark(high, low, size, period, out, fastest_kernel());
+}
+
+void demark(const double* high, const double* low, int size, int period, double* out, Kernel kernel)
+{
     // Created before any check, from `period` as passed.
     AppendWindow up_window(period);
     AppendWindow down_window(period);
@@ -43,6 +49,14 @@ void demark(const double* high, const double* low, int size, int period, double*
                      {down_window.alloc_failed != 0, "TDREI::Low Array Memory Allocation Failure"},
                  }))
         return;
+
+    // The windows below are the straightforward form, and the reference every
+    // faster kernel is tested against bit for bit.
+    if (kernel != Kernel::reference) {
+        for (int bar = 0; bar < period; ++bar) out[bar] = NO_VALUE;
+        sweep_with<DemarkSweep>(kernel, DemarkInputs{high, low, period, out}, period, size);
+        return;
+    }
 
     for (int bar = 1; bar <= period; ++bar) {
         const MoveParts move = bar_move(high, low, bar);

@@ -4,6 +4,8 @@
 #ifndef KQ_INDS_INDICATORS_MOMENTUM_H
 #define KQ_INDS_INDICATORS_MOMENTUM_H
 
+#include "kernel.h"
+
 namespace kq {
 
 // One move, as the up window and the down window see it; both parts >= 0 or NaN.
@@ -16,13 +18,17 @@ struct MoveParts {
 // that a one-sided window gives exactly +-100.
 inline double cmo_value(double up_sum, double down_sum) { return ((up_sum - down_sum) / (down_sum + up_sum)) * 100.0; }
 
+// The exports run the fastest kernel; the overloads taking one are for tests
+// and benchmarks, and need kernel_runs_here(kernel).
 void cmo(const double* series, int size, int period, double* out);
+void cmo(const double* series, int size, int period, double* out, Kernel kernel);
 
 // The window of bar i holds cycles[i] / 2 moves, and is built afresh for that bar.
 void dynamic_cycle_cmo(const double* series, const int* cycles, int size, double* out);
 
 // Rises of the highs against falls of the lows, from 0 to 100.
 void demark(const double* high, const double* low, int size, int period, double* out);
+void demark(const double* high, const double* low, int size, int period, double* out, Kernel kernel);
 
 }  // namespace kq
 

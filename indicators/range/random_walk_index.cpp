@@ -7,6 +7,7 @@
 #include "double_array.h"
 #include "error_log.h"
 #include "range.h"
+#include "range_sweeps.h"
 
 namespace kq {
 
@@ -38,6 +39,12 @@ constexpr Messages rwilo_messages{
 
 void random_walk_index(WalkOf walk, const double* high, const double* low, int size, int period, double* out)
 {
+    random_walk_index(walk, high, low, size, period, out, fastest_kernel());
+}
+
+void random_walk_index(WalkOf walk, const double* high, const double* low, int size, int period, double* out,
+                       Kernel kernel)
+{
     const bool of_highs = walk == WalkOf::highs;
     const Messages& says = of_highs ? rwihi_messages : rwilo_messages;
     const double* extreme_series = of_highs ? low : high;
@@ -54,6 +61,18 @@ void random_walk_index(WalkOf walk, const double* high, const double* low, int s
                      {range_window.alloc_failed != 0, says.range_storage},
                  }))
         return;
+
+    // The windows below are the straightforward form, and the reference every
+    // faster kernel is tested against bit for bit.
+    if (kernel != Kernel::reference) {
+        for (int bar = 0; bar < period - 1; ++bar) out[bar] = NO_VALUE;
+        const RwiInputs inputs{walk, high, low, period, out};
+        if (of_highs)
+            sweep_with<RwiSweep<WalkOf::highs>>(kernel, inputs, period - 1, size);
+        else
+            sweep_with<RwiSweep<WalkOf::lows>>(kernel, inputs, period - 1, size);
+        return;
+    }
 
     const double bars = static_cast<double>(period);
     const double root_bars = std::sqrt(bars);

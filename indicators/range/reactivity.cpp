@@ -9,6 +9,7 @@
 #include "call_frame.h"
 #include "error_log.h"
 #include "range.h"
+#include "range_sweeps.h"
 #include "storage.h"
 
 namespace kq {
@@ -38,6 +39,12 @@ Buffer request_buffer(int count)
 
 void reactivity(const double* high, const double* low, const double* third, int size, int period, double* out)
 {
+    reactivity(high, low, third, size, period, out, fastest_kernel());
+}
+
+void reactivity(const double* high, const double* low, const double* third, int size, int period, double* out,
+                Kernel kernel)
+{
     // A negative period passes the first two checks, and everything after
     // them needs a window of at least one bar. It is refused the way the
     // window indicators refuse it, as storage that cannot be had, and before
@@ -64,6 +71,16 @@ void reactivity(const double* high, const double* low, const double* third, int 
     }
     double* const range = range_buffer.get();
     double* const midpoint = midpoint_buffer.get();
+
+    // The buffers below are the straightforward form, and the reference every
+    // faster kernel is tested against bit for bit. The kernels work out each
+    // range and midpoint where they need it, so they leave the buffers as
+    // obtained: untouched, their pages never mapped in.
+    if (kernel != Kernel::reference) {
+        for (int bar = 0; bar < period; ++bar) out[bar] = NO_VALUE;
+        sweep_with<ReactivitySweep>(kernel, ReactivityInputs{high, low, third, period, out}, period, size);
+        return;
+    }
 
     for (int bar = 0; bar < size; ++bar) midpoint[bar] = (high[bar] + low[bar]) * 0.5;
     for (int bar = 0; bar < size; ++bar) range[bar] = high[bar] - low[bar];

@@ -1,0 +1,55 @@
+// The forms that compute a window indicator's values once its checks have
+// passed. Every form gives the same bits; they differ only in speed. The
+// exports take the fastest one at each call; tests and benchmarks name one.
+#ifndef KQ_INDS_FRAME_KERNEL_H
+#define KQ_INDS_FRAME_KERNEL_H
+
+#include "cpu_features.h"
+
+// SSE2 is part of every x86-64 processor, so its kernels need no flag.
+#if defined(__x86_64__) || defined(_M_X64)
+#define KQ_INDS_SSE2_KERNELS 1
+#endif
+
+namespace kq {
+
+enum class Kernel {
+    reference,  // the windows themselves: fill with at, roll with push, sum in full
+    portable,   // many slots at once in plain C++, one lane each
+    sse2,       // two slots per register
+    avx2,       // four slots per register
+};
+
+// Whether this build has `kernel` and this processor can run it.
+inline bool kernel_runs_here(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::reference:
+    case Kernel::portable:
+        return true;
+    case Kernel::sse2:
+#if defined(KQ_INDS_SSE2_KERNELS)
+        return true;
+#else
+        return false;
+#endif
+    case Kernel::avx2:
+#if defined(KQ_INDS_AVX2_KERNELS)
+        return cpu_has_avx2();
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+inline Kernel fastest_kernel()
+{
+    if (kernel_runs_here(Kernel::avx2)) return Kernel::avx2;
+    if (kernel_runs_here(Kernel::sse2)) return Kernel::sse2;
+    return Kernel::portable;
+}
+
+}  // namespace kq
+
+#endif

@@ -1,0 +1,120 @@
+// Lanes: one double per output slot, as many slots per register as the
+// instruction set holds. Every operation acts on each lane alone and is the
+// exact IEEE operation the straightforward code performs on one double, so a
+// lane's result is bit for bit that code's result.
+//
+// Everything here has internal linkage: the AVX2 kernels are compiled from
+// these same headers with -mavx2, and no inline function of theirs may be
+// merged with a baseline copy at link time.
+#ifndef KQ_INDS_FRAME_LANES_H
+#define KQ_INDS_FRAME_LANES_H
+
+#include <cmath>
+
+#include "kernel.h"
+
+#if defined(KQ_INDS_SSE2_KERNELS)
+#include <immintrin.h>
+#endif
+
+namespace kq {
+namespace {
+
+// The comparisons are the ordered ones of C++: false whenever a NaN takes part.
+struct ScalarLanes {
+    using V = double;
+    static constexpr int width = 1;
+    static constexpr int block = 4;  // registers per fold: enough chains to hide the adder's latency
+
+    static V load(const double* from) { return *from; }
+    static void store(double* to, V v) { *to = v; }
+    static V all(double x) { return x; }
+    static V add(V a, V b) { return a + b; }
+    static V sub(V a, V b) { return a - b; }
+    static V mul(V a, V b) { return a * b; }
+    static V div(V a, V b) { return a / b; }
+
+    // a > 0 ? a : +0.0
+    static V above_zero_or_zero(V a) { return a > 0.0 ? a : 0.0; }
+    // a > 0 ? +0.0 : |a|
+    static V size_unless_above_zero(V a) { return a > 0.0 ? 0.0 : std::fabs(a); }
+    // a >= 0 ? +0.0 : |a|
+    static V size_unless_at_least_zero(V a) { return a >= 0.0 ? 0.0 : std::fabs(a); }
+
+    // running > next ? next : running
+    static V lower(V running, V next) { return running > next ? next : running; }
+    // running >= next ? running : next
+    static V higher(V running, V next) { return running >= next ? running : next; }
+};
+
+#if defined(KQ_INDS_SSE2_KERNELS)
+struct Sse2Lanes {
+    using V = __m128d;
+    static constexpr int width = 2;
+    static constexpr int block = 4;
+
+    static V load(const double* from) { return _mm_loadu_pd(from); }
+    static void store(double* to, V v) { _mm_storeu_pd(to, v); }
+    static V all(double x) { return _mm_set1_pd(x); }
+    static V add(V a, V b) { return _mm_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V div(V a, V b) { return _mm_div_pd(a, b); }
+
+    // Clearing the sign bit is fabs, NaN included.
+    static V size(V a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+    static V above_zero_or_zero(V a) { return _mm_and_pd(_mm_cmpgt_pd(a, _mm_setzero_pd()), a); }
+    static V size_unless_above_zero(V a) { return _mm_andnot_pd(_mm_cmpgt_pd(a, _mm_setzero_pd()), size(a)); }
+    static V size_unless_at_least_zero(V a) { return _mm_andnot_pd(_mm_cmpge_pd(a, _mm_setzero_pd()), size(a)); }
+
+    // minpd gives its first operand only when it is below the second; ties
+    // (+0.0 against -0.0 too) and NaNs give the second, the running value.
+    static V lower(V running, V next) { return _mm_min_pd(next, running); }
+    // maxpd would take `next` on a tie; the ordered >= keeps the running value.
+    static V higher(V running, V next)
+    {
+        const V keep = _mm_cmpge_pd(running, next);
+        return _mm_or_pd(_mm_and_pd(keep, running), _mm_andnot_pd(keep, next));
+    }
+};
+#endif
+
+// Only the translation units compiled for AVX2 see these.
+#if defined(__AVX2__)
+struct Avx2Lanes {
+    using V = __m256d;
+    static constexpr int width = 4;
+    // Three, not four: the folds then keep every register they need.
+    static constexpr int block = 3;
+
+    static V load(const double* from) { return _mm256_loadu_pd(from); }
+    static void store(double* to, V v) { _mm256_storeu_pd(to, v); }
+    static V all(double x) { return _mm256_set1_pd(x); }
+    static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V div(V a, V b) { return _mm256_div_pd(a, b); }
+
+    static V size(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+    static V above_zero_or_zero(V a) { return _mm256_and_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ), a); }
+    static V size_unless_above_zero(V a)
+    {
+        return _mm256_andnot_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ), size(a));
+    }
+    static V size_unless_at_least_zero(V a)
+    {
+        return _mm256_andnot_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GE_OQ), size(a));
+    }
+
+    static V lower(V running, V next) { return _mm256_min_pd(next, running); }
+    static V higher(V running, V next)
+    {
+        return _mm256_blendv_pd(next, running, _mm256_cmp_pd(running, next, _CMP_GE_OQ));
+    }
+};
+#endif
+
+}  // namespace
+}  // namespace kq
+
+#endif

@@ -1,0 +1,19 @@
+// Built with -mavx2 (never -mfma) and called only when the processor has
+// AVX2: everything it compiles has internal linkage but these entry points.
+#include "momentum_sweeps.h"
+
+namespace kq {
+
+void sweep_avx2(const CmoInputs& inputs, int first_slot, int end_slot)
+{
+    CmoSweep sweep(inputs);
+    sweep_slots<Avx2Lanes>(sweep, first_slot, end_slot);
+}
+
+void sweep_avx2(const DemarkInputs& inputs, int first_slot, int end_slot)
+{
+    DemarkSweep sweep(inputs);
+    sweep_slots<Avx2Lanes>(sweep, first_slot, end_slot);
+}
+
+}  // namespace kq

@@ -1,0 +1,25 @@
+// Built with -mavx2 (never -mfma) and called only when the processor has
+// AVX2: everything it compiles has internal linkage but these entry points.
+#include "range_sweeps.h"
+
+namespace kq {
+
+void sweep_avx2(const RwiInputs& inputs, int first_slot, int end_slot)
+{
+    if (inputs.walk == WalkOf::highs) {
+        RwiSweep<WalkOf::highs> sweep(inputs);
+        sweep_slots<Avx2Lanes>(sweep, first_slot, end_slot);
+    }
+    else {
+        RwiSweep<WalkOf::lows> sweep(inputs);
+        sweep_slots<Avx2Lanes>(sweep, first_slot, end_slot);
+    }
+}
+
+void sweep_avx2(const ReactivityInputs& inputs, int first_slot, int end_slot)
+{
+    ReactivitySweep sweep(inputs);
+    sweep_slots<Avx2Lanes>(sweep, first_slot, end_slot);
+}
+
+}  // namespace kq

@@ -1,0 +1,69 @@
+"""Prints the README's table of benchmark results from Google Benchmark's JSON.
+
+Each window export has one row per length and period: bars per second of
+its straightforward form, of its SSE2 kernel and of the export as a host
+calls it (the fastest kernel the processor runs), and how many times faster
+the export is than the straightforward form in the same run.
+"""
+
+import json
+import re
+import subprocess
+import sys
+
+NAME = re.compile(r"^(?P<export>\w+)/(?P<form>\w+)/bars:(?P<bars>\d+)/period:(?P<period>\d+)$")
+
+
+def machine():
+    try:
+        lscpu = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown machine"
+    fields = dict(line.split(":", 1) for line in lscpu.splitlines() if ":" in line)
+    model = fields.get("Model name", "unknown").strip()
+    cores = fields.get("CPU(s)", "?").strip()
+    return f"{model}, {cores} CPUs"
+
+
+def rate(run):
+    return run["items_per_second"] / 1e6
+
+
+def main(path):
+    with open(path) as file:
+        report = json.load(file)
+    # With --benchmark_repetitions the median stands for a case.
+    runs = {}
+    for run in report["benchmarks"]:
+        if "items_per_second" not in run:
+            continue
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                runs[run["run_name"]] = run
+        else:
+            runs.setdefault(run.get("run_name", run["name"]), run)
+    rows = {}
+    other = []
+    for name, run in runs.items():
+        match = NAME.match(name)
+        if not match:
+            other.append((name, run))
+            continue
+        key = (match["export"], int(match["bars"]), int(match["period"]))
+        rows.setdefault(key, {})[match["form"]] = rate(run)
+
+    context = report["context"]
+    print(f"\n{machine()}; {context.get('date', '')}\n")
+    print("| export | bars | period | straightforward | SSE2 | export | export / straightforward |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for (export, bars, period), forms in sorted(rows.items()):
+        cells = [f"{forms[form]:.1f}" if form in forms else "" for form in ("reference", "sse2", "export")]
+        ratio = f"{forms['export'] / forms['reference']:.1f}x" if "reference" in forms and "export" in forms else ""
+        print(f"| `{export}` | {bars:,} | {period} | " + " | ".join(cells) + f" | {ratio} |")
+    print("\nMillions of bars per second.")
+    for name, run in other:
+        print(f"- {name}: {rate(run):.2f} M bars/s")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

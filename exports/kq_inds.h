@@ -34,4 +34,13 @@
 // Requires 1 <= period < size.
 KQ_INDS_API void kq_cmo(double* const series, int size, int period, double* const out);
 
+// One scale of a causal, undecimated Haar decomposition of `series` in
+// `levels` averaging passes (1 to 16); pass k averages each bar with the bar
+// 2^k earlier, or with bar 0 when there is none. `scale` 0 .. levels-1 returns
+// the detail that pass removed; `scale` == levels the smooth after the last
+// pass. The details and that smooth add up to the series, within rounding.
+// No warm-up: every slot gets a value. Requires size >= 4 and
+// 0 <= scale <= levels.
+KQ_INDS_API void kq_redunhaar(double* const series, int size, int scale, int levels, double* const out);
+
 #endif

@@ -35,10 +35,10 @@ string(REGEX MATCHALL "[^\n]*\n" windows_lines "${windows}")
 set(call "")
 foreach(linux_line windows_line IN ZIP_LISTS linux_lines windows_lines)
   if(NOT linux_line MATCHES "^  ")
-    set(call "${linux_line}")
+    string(STRIP "${linux_line}" call)
   endif()
   if(NOT linux_line STREQUAL windows_line)
-    message(FATAL_ERROR "Linux and Windows differ (linux.txt, windows.txt), first in ${call}"
+    message(FATAL_ERROR "Linux and Windows differ (linux.txt, windows.txt), first in ${call}:\n"
                         "  Linux:   ${linux_line}  Windows: ${windows_line}")
   endif()
 endforeach()

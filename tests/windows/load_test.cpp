@@ -163,8 +163,12 @@ void check_failing_calls(const std::vector<Export>& exports)
 int main()
 {
     // A host may make binary the default file mode; the log must stay text.
-    // (_fmode is the C runtime's own, shared with the DLL.)
+    // (A MinGW DLL shares msvcrt, and so this setting, with its host.)
+#if defined(_MSC_VER)
+    _set_fmode(_O_BINARY);
+#else
     _fmode = _O_BINARY;
+#endif
 
     HMODULE library = LoadLibraryW(L"kq_inds.dll");
     if (library == nullptr) {

@@ -34,4 +34,55 @@
 // Requires 1 <= period < size.
 KQ_INDS_API void kq_cmo(double* const series, int size, int period, double* const out);
 
+// Chande momentum oscillator whose window at bar i holds cycles[i] / 2 moves
+// (truncated; a half cycle of 1 counts as 2), from -100 to 100. Bars whose
+// window reaches back before bar 0 are warm-up, wherever they fall. A cycle
+// of -1, 0 or 1 fails the whole call, bars already written included; a
+// negative size returns without writing or logging anything.
+KQ_INDS_API void kq_dCycleCmo(double* const series, int* const cycles, int size, double* const out);
+
+// DeMark oscillator: the rises of `high` over `period` one-bar moves as a
+// share of those rises plus the falls of `low`, from 0 (only falls) to 100
+// (only rises). Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_demark(double* const high, double* const low, int size, int period, double* const out);
+
+// Mobility Oscillator: each bar's price is spread evenly from its low to its
+// high, the last `period` bars are binned into `resolution` equal bins between
+// their lowest low and highest high, and the close's bin probability is set
+// against the most probable bin's: 100 x (1 - p_close / p_peak), positive when
+// the close lies above the middle of that bin, negative below, from -100 to
+// 100. Slots 0 .. period-2 are warm-up; a series shorter than `period` gets
+// only warm-up markers. Requires period >= 5 and resolution >= 3. A call also
+// fails at the first bar whose window is flat or holds a high below its low,
+// whose top bin boundary rounds below the highest high, or whose close lies
+// outside the window's bins (a NaN close included).
+KQ_INDS_API void kq_mo(double* const high, double* const low, double* const close, int size, int period, int resolution,
+                       double* const out);
+
+// Reactivity: the change of the bar midpoint (high + low) / 2 since `period`
+// bars before, times the bar's share of the window's summed high-low range,
+// divided by `third` at the bar relative to its mean over the window of
+// `period` bars. Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_reactivity(double* const high, double* const low, double* const third, int size, int period,
+                               double* const out);
+
+// One scale of a causal, undecimated Haar decomposition of `series` in
+// `levels` averaging passes (1 to 16); pass k averages each bar with the bar
+// 2^k earlier, or with bar 0 when there is none. `scale` 0 .. levels-1 returns
+// the detail that pass removed; `scale` == levels the smooth after the last
+// pass. The details and that smooth add up to the series, within rounding.
+// No warm-up: every slot gets a value. Requires size >= 4 and
+// 0 <= scale <= levels.
+KQ_INDS_API void kq_redunhaar(double* const series, int size, int scale, int levels, double* const out);
+
+// Random walk index of the highs: how far `high` stands above the lowest low
+// of the last `period` bars, in units of their average high-low range times
+// sqrt(period). Slots 0 .. period-2 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_rwihi(double* const high, double* const low, int size, int period, double* const out);
+
+// Random walk index of the lows: how far `low` stands below the highest high
+// of the last `period` bars, in the same units as kq_rwihi. Slots
+// 0 .. period-2 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int period, double* const out);
+
 #endif

@@ -10,11 +10,6 @@ namespace kq {
 
 namespace {
 
-struct MoveParts {
-    double up;
-    double down;
-};
-
 // A NaN move goes to the down side as NaN, so every window holding it is NaN.
 MoveParts split_move(double move)
 {

@@ -1,0 +1,204 @@
+// Mobility Oscillator. Every bar spreads its price evenly from its low to its
+// high; the window's price mass is binned between its lowest low and highest
+// high, and the close's bin is set against the most probable bin.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "call_frame.h"
+#include "double_array.h"
+#include "error_log.h"
+#include "mobility.h"
+
+namespace kq {
+
+namespace {
+
+// NaN is not a number, so it never trips an invariant check.
+bool number_other_than(double value, double expected) { return !std::isnan(value) && value != expected; }
+
+// B(j) = (j - 1) x step + Lowest: the product first, then the sum, never
+// fused. B(n) is not forced to Highest; rounding may leave it either side.
+void fill_boundaries(DoubleArray& boundaries, double lowest, double step)
+{
+    for (int j = 1; j <= boundaries.size; ++j) boundaries.at(j) = static_cast<double>(j - 1) * step + lowest;
+}
+
+// The share of the bar's range [low, high] at or below boundary j. A point
+// mass on B(1) counts as above it (its mass falls in bin 1); on any later
+// boundary, as at or below it. A NaN boundary is "neither below nor above".
+double share_at_or_below(double boundary, int j, double high, double low)
+{
+    if (high == low && !(boundary < high) && !(boundary > high)) return j == 1 ? 0.0 : 1.0;
+    if (boundary >= high) return 1.0;
+    if (boundary > low) return (boundary - low) / (high - low);
+    return 0.0;
+}
+
+// T(j, k) for every boundary j and window bar k, newest bar first; false at
+// the first window bar whose high is not at or above its low.
+bool fill_shares(DoubleMatrix& shares, const DoubleArray& boundaries, const PrependWindow& high_window,
+                 const PrependWindow& low_window)
+{
+    for (int k = 1; k <= high_window.size; ++k) {
+        const double high = high_window.at(k);
+        const double low = low_window.at(k);
+        if (!(high >= low)) return false;
+        for (int j = 1; j <= boundaries.size; ++j) shares.at(j, k) = share_at_or_below(boundaries.at(j), j, high, low);
+    }
+    return true;
+}
+
+// Each row summed from +0.0, newest bar first, then divided by the bar count.
+void fill_cpdf(DoubleArray& cpdf, const DoubleMatrix& shares)
+{
+    for (int j = 1; j <= cpdf.size; ++j) {
+        double sum = 0.0;
+        for (int k = 1; k <= shares.cols; ++k) sum += shares.at(j, k);
+        cpdf.at(j) = sum / static_cast<double>(shares.cols);
+    }
+}
+
+void fill_pdf(DoubleArray& pdf, const DoubleArray& cpdf)
+{
+    for (int j = 1; j <= pdf.size; ++j) pdf.at(j) = cpdf.at(j + 1) - cpdf.at(j);
+}
+
+// The quotient, then the difference, then the scaling. Below the midpoint the
+// constant -100.0 is the second factor, so a close in a bin as probable as the
+// peak bin gives -0.0.
+double oscillator_value(double close, double mid, double p_close, double p_peak)
+{
+    if (close > mid) return (1.0 - p_close / p_peak) * 100.0;
+    if (close == mid) return 0.0;
+    return (1.0 - p_close / p_peak) * -100.0;
+}
+
+const char* bin_status_message(int status)
+{
+    switch (status) {
+    case bin_status::sizes_differ:
+        return "Mobility Oscillator::Array sizes passed to get_bin_value do not match";
+    case bin_status::below_first_boundary:
+        return "Mobility Oscillator::Lower Bound exceeded in get_bin_value";
+    case bin_status::above_last_boundary:
+        return "Mobility Oscillator::Higher Bound exceeded in get_bin_value";
+    default:
+        return "Mobility Oscillator::Value not found in get_bin_value";
+    }
+}
+
+}  // namespace
+
+double get_bin_value(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status)
+{
+    auto failed = [&status](int why) {
+        status = why;
+        return -1.0;
+    };
+    const int n = boundaries.size;
+    if (n != probabilities.size + 1) return failed(bin_status::sizes_differ);
+    if (!(price >= boundaries.at(1))) return failed(bin_status::below_first_boundary);
+    if (price > boundaries.at(n)) return failed(bin_status::above_last_boundary);
+    status = bin_status::found;
+    if (price == boundaries.at(n)) return probabilities.at(n - 1);
+    // A bin of zero width (two equal boundaries) holds nothing and is passed over.
+    for (int i = 1; i <= n - 1; ++i) {
+        if (!(boundaries.at(i) > price) && price < boundaries.at(i + 1)) return probabilities.at(i);
+    }
+    return failed(bin_status::not_found);
+}
+
+double get_peak_value(const DoubleArray& probabilities, int& index)
+{
+    double peak = probabilities.at(1);
+    index = 1;
+    for (int i = 2; i <= probabilities.size; ++i) {
+        if (probabilities.at(i) > peak) {
+            peak = probabilities.at(i);
+            index = i;
+        }
+    }
+    return peak;
+}
+
+CpfdMessage cpfd_message(int bar, double close)
+{
+    CpfdMessage message{};
+    std::snprintf(message.text, sizeof message.text, "Mobility Oscillator::CPFD(1) is not ZERO at Index %d, Close %f",
+                  bar, close);
+    return message;
+}
+
+void mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
+                         int resolution, double* out)
+{
+    // All six exist before any check, sized from the arguments as passed; the
+    // counts are formed in 64 bits, so `resolution` + 1 cannot overflow.
+    PrependWindow high_window(period);
+    PrependWindow low_window(period);
+    DoubleArray boundaries(std::int64_t{resolution} + 1);
+    DoubleArray cpdf(std::int64_t{resolution} + 1);
+    DoubleArray pdf(resolution);
+    DoubleMatrix shares(std::int64_t{resolution} + 1, period);  // T(j, k): one row per boundary, one column per bar
+
+    if (rejected(out, size,
+                 {
+                     {period < 5, "Mobility Oscillator::Period is too snall"},
+                     {resolution < 3, "Mobility Oscillator::Resolution specified is too small"},
+                     {high_window.alloc_failed != 0, "Mobility Oscillator::High Array Memory Allocation Error"},
+                     {low_window.alloc_failed != 0, "Mobility Oscillator::Low Array Memory Allocation Error"},
+                     {boundaries.alloc_failed != 0, "Mobility Oscillator::Boundary Array Memory Allocation Error"},
+                     {cpdf.alloc_failed != 0, "Mobility Oscillator::CPDF Array Memory Allocation Error"},
+                     {pdf.alloc_failed != 0, "Mobility Oscillator::PDF Array Memory Allocation Error"},
+                     {shares.alloc_failed != 0, "Mobility Oscillator::T Matrix Memory Allocation Error"},
+                 }))
+        return;
+
+    for (int bar = 0; bar < period - 1 && bar < size; ++bar) out[bar] = NO_VALUE;
+    // Too few bars for one window: only markers, and no series is read.
+    if (size < period) return;
+
+    for (int k = 1; k <= period; ++k) {
+        high_window.at(k) = high[period - k];
+        low_window.at(k) = low[period - k];
+    }
+
+    const int last = boundaries.size;
+    for (int bar = period - 1; bar < size; ++bar) {
+        if (bar > period - 1) {
+            high_window.push(high[bar]);
+            low_window.push(low[bar]);
+        }
+
+        const double highest = high_window.highest();
+        const double lowest = low_window.lowest();
+        if (!(highest > lowest))
+            return fail(out, size, "Mobility Oscillator::Highest is equal to or lower than Lowest");
+
+        const double step = (highest - lowest) / static_cast<double>(resolution);
+        fill_boundaries(boundaries, lowest, step);
+        if (!fill_shares(shares, boundaries, high_window, low_window))
+            return fail(out, size, "Mobility Oscillator::High is less than low");
+
+        fill_cpdf(cpdf, shares);
+        // Holds for every input that gets here (B(1) is Lowest, no bar's low
+        // lies below it, and a point mass on B(1) counts as above it): an
+        // invariant guarded, not a data check.
+        if (number_other_than(cpdf.at(1), 0.0)) return fail(out, size, cpfd_message(bar, close[bar]).text);
+        // Compared exactly: rounding can leave B(last) below Highest.
+        if (number_other_than(cpdf.at(last), 1.0)) return fail(out, size, "Mobility Oscillator::CPDF(last) is not 1.0");
+
+        fill_pdf(pdf, cpdf);
+        int status = bin_status::found;
+        const double p_close = get_bin_value(close[bar], boundaries, pdf, status);
+        if (status != bin_status::found) return fail(out, size, bin_status_message(status));
+
+        int peak_bin = 1;
+        const double p_peak = get_peak_value(pdf, peak_bin);
+        const double mid = (boundaries.at(peak_bin) + boundaries.at(peak_bin + 1)) * 0.5;
+        out[bar] = oscillator_value(close[bar], mid, p_close, p_peak);
+    }
+}
+
+}  // namespace kq

@@ -1,0 +1,63 @@
+// DeMark oscillator: how far the highs rose against how far the lows fell,
+// over a fixed number of one-bar moves.
+#include <cmath>
+
+#include "call_frame.h"
+#include "double_array.h"
+#include "error_log.h"
+#include "momentum.h"
+
+namespace kq {
+
+namespace {
+
+// The up part comes from the highs and the down part from the lows. A NaN
+// high difference is no rise; a NaN low difference is a NaN fall, so every
+// window holding it is NaN.
+MoveParts split_bar(double high_move, double low_move)
+{
+    return {high_move > 0.0 ? high_move : 0.0, low_move > 0.0 ? 0.0 : std::fabs(low_move)};
+}
+
+MoveParts bar_move(const double* high, const double* low, int bar)
+{
+    return split_bar(high[bar] - high[bar - 1], low[bar] - low[bar - 1]);
+}
+
+// The quotient before the scaling, so that a window of rises only gives exactly 100.
+double demark_value(double up_sum, double down_sum) { return (up_sum / (down_sum + up_sum)) * 100.0; }
+
+}  // namespace
+
+void demark(const double* high, const double* low, int size, int period, double* out)
+{
+    // Created before any check, from `period` as passed.
+    AppendWindow up_window(period);
+    AppendWindow down_window(period);
+
+    if (rejected(out, size,
+                 {
+                     {size == 0 || period == 0, "TDREI::Passed in Array Size OR CMO Period is Zero"},
+                     {period >= size, "TDREI::Period is too large for array size"},
+                     {up_window.alloc_failed != 0, "TDREI::High Array Memory Allocation Failure"},
+                     {down_window.alloc_failed != 0, "TDREI::Low Array Memory Allocation Failure"},
+                 }))
+        return;
+
+    for (int bar = 1; bar <= period; ++bar) {
+        const MoveParts move = bar_move(high, low, bar);
+        up_window.at(bar) = move.up;
+        down_window.at(bar) = move.down;
+        out[bar - 1] = NO_VALUE;
+    }
+    out[period] = demark_value(up_window.sum(), down_window.sum());
+
+    for (int bar = period + 1; bar < size; ++bar) {
+        const MoveParts move = bar_move(high, low, bar);
+        up_window.push(move.up);
+        down_window.push(move.down);
+        out[bar] = demark_value(up_window.sum(), down_window.sum());
+    }
+}
+
+}  // namespace kq

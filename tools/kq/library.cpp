@@ -39,8 +39,8 @@ std::string last_error_text()
 
 Library::Library(const std::filesystem::path& path) : path_(std::filesystem::absolute(path)), handle_(nullptr)
 {
-    // Only the named file: no search of the PATH for another kq_inds.dll.
-    handle_ = LoadLibraryExW(path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // An absolute path, so that Windows loads this file and searches for no other.
+    handle_ = LoadLibraryW(path_.c_str());
     if (handle_ == nullptr)
         throw Error(kBadInput, "cannot load the library " + shown(path_) + ": " + last_error_text());
 }

@@ -46,8 +46,9 @@ struct Indicator {
     void (*invoke)(Symbol symbol, Arguments& arguments, double* out);
 };
 
-// The default for kq_dCycleCmo's constant cycle: a 14-move window, like kq_cmo's.
-inline constexpr int kDefaultCycle = 28;
+// The default for kq_dCycleCmo's constant cycle: a window of 10 moves, so that it
+// differs from kq_cmo's 14 in `kq all` (with equal windows the two agree but on NaN moves).
+inline constexpr int kDefaultCycle = 20;
 inline constexpr std::string_view kDefaultColumn = "close";
 inline constexpr std::string_view kDefaultThirdColumn = "volume";
 

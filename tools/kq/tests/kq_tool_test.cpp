@@ -241,7 +241,7 @@ const std::vector<Defaults>& defaults()
          {"close"},
          [](Function f, const Bars& b, double* out) {
              std::vector<double> close = b.close;
-             std::vector<int> cycles(b.close.size(), 28);
+             std::vector<int> cycles(b.close.size(), 20);
              as<SeriesCycles>(f)(close.data(), cycles.data(), b.size, out);
          }},
         {"kq_demark",

@@ -67,6 +67,13 @@ function(kq_inds_read_export_table table out_var)
     message(FATAL_ERROR "${table}: no exports")
   endif()
   list(SORT rows COMPARE NATURAL)
+  # The host counts on ordinals 1 .. n, one per export.
+  list(LENGTH rows row_count)
+  foreach(expected RANGE 1 ${row_count})
+    if(NOT expected IN_LIST ordinals)
+      message(FATAL_ERROR "${table}: ordinals must run from 1 to ${row_count}; ${expected} is missing")
+    endif()
+  endforeach()
   set(${out_var} "${rows}" PARENT_SCOPE)
 endfunction()
 

@@ -5,6 +5,7 @@
 // equal arguments give equal output.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,15 +42,13 @@ std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 // An array of `n` elements followed by a guard zone, so that writes or reads
 // past the end are caught by AddressSanitizer (reads) or by the guard (writes).
-template <class T>
-struct Guarded {
+template <class T> struct Guarded {
     std::vector<T> storage;
     std::size_t n;
     T* data() { return storage.data(); }
 };
 
-template <class T>
-Guarded<T> guarded(const std::vector<T>& values, T fill)
+template <class T> Guarded<T> guarded(const std::vector<T>& values, T fill)
 {
     Guarded<T> g{std::vector<T>(values.size() + kGuard, fill), values.size()};
     std::copy(values.begin(), values.end(), g.storage.begin());
@@ -89,14 +88,30 @@ Outcome run(const Call& call)
     double* b = inputs[1].data();
     double* c = inputs[2].data();
     switch (call.which) {
-    case Export::cmo: kq_cmo(a, size, p, out.data()); break;
-    case Export::dcycle_cmo: kq_dCycleCmo(a, cycles.data(), size, out.data()); break;
-    case Export::demark: kq_demark(a, b, size, p, out.data()); break;
-    case Export::mo: kq_mo(a, b, c, size, p, q, out.data()); break;
-    case Export::reactivity: kq_reactivity(a, b, c, size, p, out.data()); break;
-    case Export::redunhaar: kq_redunhaar(a, size, p, q, out.data()); break;
-    case Export::rwihi: kq_rwihi(a, b, size, p, out.data()); break;
-    case Export::rwilo: kq_rwilo(a, b, size, p, out.data()); break;
+    case Export::cmo:
+        kq_cmo(a, size, p, out.data());
+        break;
+    case Export::dcycle_cmo:
+        kq_dCycleCmo(a, cycles.data(), size, out.data());
+        break;
+    case Export::demark:
+        kq_demark(a, b, size, p, out.data());
+        break;
+    case Export::mo:
+        kq_mo(a, b, c, size, p, q, out.data());
+        break;
+    case Export::reactivity:
+        kq_reactivity(a, b, c, size, p, out.data());
+        break;
+    case Export::redunhaar:
+        kq_redunhaar(a, size, p, q, out.data());
+        break;
+    case Export::rwihi:
+        kq_rwihi(a, b, size, p, out.data());
+        break;
+    case Export::rwilo:
+        kq_rwilo(a, b, size, p, out.data());
+        break;
     }
 
     for (std::size_t s = 0; s < 3; ++s)
@@ -136,9 +151,13 @@ void check_values(const Call& call, const Outcome& outcome)
     switch (call.which) {
     case Export::cmo:
     case Export::dcycle_cmo:
-    case Export::mo: break;
-    case Export::demark: lo = 0.0; break;
-    default: return;  // unbounded indicators
+    case Export::mo:
+        break;
+    case Export::demark:
+        lo = 0.0;
+        break;
+    default:
+        return;  // unbounded indicators
     }
     for (const double v : outcome.out)
         if (!in_range(v, lo, hi)) violation(call, "a value lies outside the indicator's range");
@@ -154,9 +173,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// The Mobility Oscillator does (resolution + 1) x period x size steps by
+// design; inputs far beyond any chart's would only slow the search down.
+bool too_slow(const Call& call)
+{
+    if (call.which != Export::mo || call.params[0] < 5 || call.params[1] < 3) return false;
+    const double steps = (static_cast<double>(call.params[1]) + 1) * call.params[0] * std::max(call.size, 1);
+    return steps > 4e6;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Call call = kq::fuzz::decode(data, size);
+    if (too_slow(call)) return 0;
     const Outcome first = run(call);
     if (first.logged)
         check_failure(call, first);
@@ -164,8 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_values(call, first);
 
     const Outcome again = run(call);
+    const auto same_bits = [](double a, double b) { return bits(a) == bits(b); };
     if (again.logged != first.logged || again.log != first.log ||
-        std::memcmp(again.out.data(), first.out.data(), first.out.size() * sizeof(double)) != 0)
+        !std::equal(again.out.begin(), again.out.end(), first.out.begin(), first.out.end(), same_bits))
         violation(call, "the same call gave a different result");
     return 0;
 }

@@ -25,8 +25,8 @@ inline constexpr std::uint8_t kLiteral = 255;
 struct Call {
     Export which = Export::cmo;
     int size = 0;
-    std::array<int, 2> params{};  // period/resolution, scale/levels; unused ones ignored
-    bool shaped_bars = false;     // low <= close <= high built from the bytes
+    std::array<int, 2> params{};                // period/resolution, scale/levels; unused ones ignored
+    bool shaped_bars = false;                   // low <= close <= high built from the bytes
     std::array<std::vector<double>, 3> series;  // high/low/close, or series/-/- for one-series exports
     std::vector<int> cycles;
 };
@@ -38,8 +38,7 @@ public:
 
     std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
 
-    template <class T>
-    T literal()
+    template <class T> T literal()
     {
         std::array<std::uint8_t, sizeof(T)> bytes{};
         for (auto& b : bytes) b = byte();
@@ -57,9 +56,11 @@ inline int int_param(Reader& in, int size)
     const std::uint8_t selector = in.byte();
     if (selector < 192) return selector % 24 - 4;
     if (selector == kLiteral) return in.literal<std::int32_t>();
-    const int palette[] = {0,       1,    -1,      INT_MIN, INT_MAX,  INT_MAX - 1, size - 1, size, size + 1, 16,
-                           17,      2,    3,       4,       5,        49,          1 << 20,  -2,   size - 2, 10,
-                           INT_MIN + 1, 1 << 30, 32768, 15};
+    // Around the length, wrapping like the host's own int arithmetic would.
+    const auto near_size = [size](int offset) { return static_cast<int>(static_cast<std::int64_t>(size) + offset); };
+    const int palette[] = {
+        0, 1, -1, INT_MIN, INT_MAX, INT_MAX - 1, near_size(-1), size, near_size(1), 16,      17,    2,
+        3, 4, 5,  49,      1 << 20, -2,          near_size(-2), 10,   INT_MIN + 1,  1 << 30, 32768, 15};
     return palette[(selector - 192) % (sizeof palette / sizeof palette[0])];
 }
 
@@ -89,11 +90,14 @@ inline int series_count(Export which)
 {
     switch (which) {
     case Export::mo:
-    case Export::reactivity: return 3;
+    case Export::reactivity:
+        return 3;
     case Export::demark:
     case Export::rwihi:
-    case Export::rwilo: return 2;
-    default: return 1;
+    case Export::rwilo:
+        return 2;
+    default:
+        return 1;
     }
 }
 

@@ -13,7 +13,8 @@ namespace {
 using kq::fuzz::Call;
 using kq::fuzz::Export;
 
-Call make(Export which, std::vector<std::vector<double>> series, std::array<int, 2> params, std::vector<int> cycles = {})
+Call make(Export which, std::vector<std::vector<double>> series, std::array<int, 2> params,
+          std::vector<int> cycles = {})
 {
     Call call;
     call.which = which;

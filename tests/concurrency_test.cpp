@@ -59,7 +59,9 @@ std::vector<Job> jobs_for(const Bars& bars, int variant)
         run([=](double* out) { kq_cmo(b->close.data(), n, period, out); }),
         run([=](double* out) { kq_dCycleCmo(b->close.data(), b->cycles.data(), n, out); }),
         run([=](double* out) { kq_demark(b->high.data(), b->low.data(), n, period, out); }),
-        run([=](double* out) { kq_mo(b->high.data(), b->low.data(), b->close.data(), n, period, 10 + variant % 5, out); }),
+        run([=](double* out) {
+            kq_mo(b->high.data(), b->low.data(), b->close.data(), n, period, 10 + variant % 5, out);
+        }),
         run([=](double* out) { kq_reactivity(b->high.data(), b->low.data(), b->volume.data(), n, period, out); }),
         run([=](double* out) { kq_redunhaar(b->close.data(), n, variant % 5, 4, out); }),
         run([=](double* out) { kq_rwihi(b->high.data(), b->low.data(), n, period, out); }),

@@ -74,27 +74,42 @@ TEST_F(ResourceBounds, ExtremeArgumentsFailAsDocumented)
     for (const int extreme : {INT_MAX, INT_MIN, -1}) {
         const bool negative = extreme < 0;
         auto period_case = [&](const char* what, const std::string& tag, auto export_fn, const char* storage_message) {
-            cases.push_back({what, kBars, [=](int size, double* out) { export_fn(size, extreme, out); },
+            cases.push_back({what,
+                             kBars,
+                             [=](int size, double* out) { export_fn(size, extreme, out); },
                              {tag + (negative ? storage_message : "Period is too large for array size")}});
         };
-        period_case("cmo period", "CMO::", [c](int n, int p, double* out) { kq_cmo(c, n, p, out); },
-                    "Positive Momentum Array Memory Allocation Failure");
-        period_case("demark period", "TDREI::", [h, l](int n, int p, double* out) { kq_demark(h, l, n, p, out); },
-                    "High Array Memory Allocation Failure");
-        period_case("rwihi period", "RWIHI::", [h, l](int n, int p, double* out) { kq_rwihi(h, l, n, p, out); },
-                    "Low Array Memory Allocation Failure");
-        period_case("rwilo period", "RWILO::", [h, l](int n, int p, double* out) { kq_rwilo(h, l, n, p, out); },
-                    "Low Array Memory Allocation Failure");
-        period_case("reactivity period", "REACTIVITY::",
-                    [h, l, v](int n, int p, double* out) { kq_reactivity(h, l, v, n, p, out); }, "Memory Allocation Error");
+        period_case(
+            "cmo period", "CMO::", [c](int n, int p, double* out) { kq_cmo(c, n, p, out); },
+            "Positive Momentum Array Memory Allocation Failure");
+        period_case(
+            "demark period", "TDREI::", [h, l](int n, int p, double* out) { kq_demark(h, l, n, p, out); },
+            "High Array Memory Allocation Failure");
+        period_case(
+            "rwihi period", "RWIHI::", [h, l](int n, int p, double* out) { kq_rwihi(h, l, n, p, out); },
+            "Low Array Memory Allocation Failure");
+        period_case(
+            "rwilo period", "RWILO::", [h, l](int n, int p, double* out) { kq_rwilo(h, l, n, p, out); },
+            "Low Array Memory Allocation Failure");
+        period_case(
+            "reactivity period",
+            "REACTIVITY::", [h, l, v](int n, int p, double* out) { kq_reactivity(h, l, v, n, p, out); },
+            "Memory Allocation Error");
 
         cases.push_back({"mo period", kBars, [=](int n, double* out) { kq_mo(h, l, c, n, extreme, 20, out); },
                          negative ? std::set<std::string>{mo + "Period is too snall"} : mo_storage});
-        cases.push_back({"mo resolution", kBars, [=](int n, double* out) { kq_mo(h, l, c, n, 10, extreme, out); },
-                         {mo + (negative ? "Resolution specified is too small" : "Boundary Array Memory Allocation Error")}});
-        cases.push_back({"redunhaar scale", kBars, [=](int n, double* out) { kq_redunhaar(c, n, extreme, 4, out); },
+        cases.push_back(
+            {"mo resolution",
+             kBars,
+             [=](int n, double* out) { kq_mo(h, l, c, n, 10, extreme, out); },
+             {mo + (negative ? "Resolution specified is too small" : "Boundary Array Memory Allocation Error")}});
+        cases.push_back({"redunhaar scale",
+                         kBars,
+                         [=](int n, double* out) { kq_redunhaar(c, n, extreme, 4, out); },
                          {"REDUNHAAR::Passed in Scale Required out of range"}});
-        cases.push_back({"redunhaar levels", kBars, [=](int n, double* out) { kq_redunhaar(c, n, 1, extreme, out); },
+        cases.push_back({"redunhaar levels",
+                         kBars,
+                         [=](int n, double* out) { kq_redunhaar(c, n, 1, extreme, out); },
                          {"REDUNHAAR::Passed in Resolution Level out of range"}});
         cases.push_back({"dcycle cycles", kBars, with_cycles(extreme),
                          extreme == INT_MAX ? std::set<std::string>{}  // a period longer than the series: NO_VALUE
@@ -104,34 +119,46 @@ TEST_F(ResourceBounds, ExtremeArgumentsFailAsDocumented)
         if (!negative) continue;
 
         // Negative sizes: nothing can be written, and every export still ends cleanly.
-        cases.push_back({"cmo size", extreme, [=](int n, double* out) { kq_cmo(c, n, 14, out); },
+        cases.push_back({"cmo size",
+                         extreme,
+                         [=](int n, double* out) { kq_cmo(c, n, 14, out); },
                          {"CMO::Period is too large for array size"}});
-        cases.push_back({"demark size", extreme, [=](int n, double* out) { kq_demark(h, l, n, 14, out); },
+        cases.push_back({"demark size",
+                         extreme,
+                         [=](int n, double* out) { kq_demark(h, l, n, 14, out); },
                          {"TDREI::Period is too large for array size"}});
-        cases.push_back({"rwihi size", extreme, [=](int n, double* out) { kq_rwihi(h, l, n, 14, out); },
+        cases.push_back({"rwihi size",
+                         extreme,
+                         [=](int n, double* out) { kq_rwihi(h, l, n, 14, out); },
                          {"RWIHI::Period is too large for array size"}});
-        cases.push_back({"rwilo size", extreme, [=](int n, double* out) { kq_rwilo(h, l, n, 14, out); },
+        cases.push_back({"rwilo size",
+                         extreme,
+                         [=](int n, double* out) { kq_rwilo(h, l, n, 14, out); },
                          {"RWILO::Period is too large for array size"}});
-        cases.push_back({"reactivity size", extreme, [=](int n, double* out) { kq_reactivity(h, l, v, n, 14, out); },
+        cases.push_back({"reactivity size",
+                         extreme,
+                         [=](int n, double* out) { kq_reactivity(h, l, v, n, 14, out); },
                          {"REACTIVITY::Period is too large for array size"}});
         cases.push_back({"mo size", extreme, [=](int n, double* out) { kq_mo(h, l, c, n, 10, 20, out); }, {}});
-        cases.push_back({"redunhaar size", extreme, [=](int n, double* out) { kq_redunhaar(c, n, 1, 4, out); },
+        cases.push_back({"redunhaar size",
+                         extreme,
+                         [=](int n, double* out) { kq_redunhaar(c, n, 1, 4, out); },
                          {"REDUNHAAR::Passed in Array Size is too small"}});
         cases.push_back({"dcycle size", extreme, with_cycles(10), {}});
     }
 
     const long before = peak_rss_kilobytes();
-    for (const Case& c : cases) {
-        const CallResult result = call(c.size, [&](double* out) { c.call(c.size, out); });
-        const int slots = c.size > 0 ? c.size : 0;
-        if (c.messages.empty()) {
-            EXPECT_EQ(result.log, std::nullopt) << c.what << " " << c.size;
+    for (const Case& extreme : cases) {
+        const CallResult result = call(extreme.size, [&](double* out) { extreme.call(extreme.size, out); });
+        const int slots = extreme.size > 0 ? extreme.size : 0;
+        if (extreme.messages.empty()) {
+            EXPECT_EQ(result.log, std::nullopt) << extreme.what << " " << extreme.size;
             continue;
         }
-        ASSERT_TRUE(result.log.has_value()) << c.what << " " << c.size;
+        ASSERT_TRUE(result.log.has_value()) << extreme.what << " " << extreme.size;
         const std::string line = result.log->substr(0, result.log->size() - 1);
-        EXPECT_TRUE(c.messages.count(line) == 1) << c.what << ": " << line;
-        EXPECT_TRUE(test::same_doubles(result.out, test::repeated(slots, 0.0))) << c.what;
+        EXPECT_TRUE(extreme.messages.count(line) == 1) << extreme.what << ": " << line;
+        EXPECT_TRUE(test::same_doubles(result.out, test::repeated(slots, 0.0))) << extreme.what;
     }
     EXPECT_LT(peak_rss_kilobytes() - before, 16 * 1024) << "kilobytes of peak resident memory gained";
 }

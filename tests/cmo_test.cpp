@@ -10,16 +10,10 @@
 #include "kq_inds.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
 
-using test::CallResult;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
-
-class Cmo : public test::ExportTest {
+class Cmo : public ExportTest {
 protected:
     CallResult cmo(std::vector<double> series, int period)
     {
@@ -86,7 +80,7 @@ TEST_F(Cmo, ReportsEachWindowsStorageInCreationOrder)
         {2, "CMO::Negative Momentum Array Memory Allocation Failure\n"},
     };
     for (const Case& c : cases) {
-        const test::FailingRequest refuse(c.failing_request);
+        const FailingRequest refuse(c.failing_request);
         const CallResult result = cmo({10, 11, 10, 10, 12, 11}, 2);
         EXPECT_TRUE(same_doubles(result.out, repeated(6, 0.0)));
         EXPECT_EQ(result.log, c.message);
@@ -135,7 +129,7 @@ TEST_F(Cmo, NaNMovesPassThroughTheWindow)
 // An infinite move makes its windows inf / inf: NaN, not +-100.
 TEST_F(Cmo, InfiniteMovesGiveNaN)
 {
-    const double inf = test::kInf;
+    const double inf = kInf;
     const CallResult result = cmo({1, inf, 2, 3, 4}, 1);
     EXPECT_TRUE(same_doubles(result.out, {kNoValue, kNaN, kNaN, 100.0, 100.0}));
 }
@@ -156,4 +150,4 @@ TEST_F(Cmo, ValueDependsOnlyOnItsWindow)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

@@ -10,14 +10,8 @@
 #include "kq_inds.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
 
 struct Case {
     std::vector<double> high;
@@ -26,7 +20,7 @@ struct Case {
     std::vector<double> expected;
 };
 
-class Demark : public test::ExportTest {
+class Demark : public ExportTest {
 protected:
     CallResult demark(std::vector<double> high, std::vector<double> low, int period)
     {
@@ -131,7 +125,7 @@ TEST_F(Demark, ReportsEachWindowsStorageInCreationOrder)
         {2, "TDREI::Low Array Memory Allocation Failure\n"},
     };
     for (const Refusal& c : cases) {
-        const test::FailingRequest refuse(c.failing_request);
+        const FailingRequest refuse(c.failing_request);
         const CallResult result = demark({10, 11, 11, 12, 11}, {9, 8, 9, 10, 9}, 2);
         EXPECT_TRUE(same_doubles(result.out, repeated(5, 0.0)));
         EXPECT_EQ(result.log, c.message);
@@ -167,4 +161,4 @@ TEST_F(Demark, RollingMatchesAFreshWindowAndStaysInRange)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

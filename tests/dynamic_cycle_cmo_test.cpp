@@ -12,14 +12,8 @@
 #include "kq_inds.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
 
 constexpr const char* kZeroPeriod = "DCYCLE_CMO::Computed Period is Zero\n";
 constexpr const char* kPositiveStorage = "DCYCLE_CMO::Positive Momentum Array Memory Allocation Failure\n";
@@ -32,7 +26,7 @@ struct Case {
     std::optional<std::string> log;
 };
 
-class DynamicCycleCmo : public test::ExportTest {
+class DynamicCycleCmo : public ExportTest {
 protected:
     CallResult dcycle(std::vector<double> series, std::vector<int> cycles)
     {
@@ -66,12 +60,12 @@ std::vector<int> constant(int cycle) { return std::vector<int>(7, cycle); }
 
 TEST_F(DynamicCycleCmo, WorkedExampleBuildsAPairOfWindowsPerValuedBar)
 {
-    const int requests_before = test::storage_requests_made();
-    const test::StorageWatch watch;
+    const int requests_before = storage_requests_made();
+    const StorageWatch watch;
     const CallResult result = dcycle({10, 11, 10, 12, 12, 11}, {4, 4, 4, 6, 2, 5});
     EXPECT_TRUE(same_doubles(result.out, {kNoValue, kNoValue, 0.0, 50.0, 100.0, -100.0}));
     EXPECT_EQ(result.log, std::nullopt);
-    EXPECT_EQ(test::storage_requests_made() - requests_before, 8) << "two windows for each of bars 2 to 5";
+    EXPECT_EQ(storage_requests_made() - requests_before, 8) << "two windows for each of bars 2 to 5";
     EXPECT_EQ(watch.peak_blocks_held(), 2) << "each bar's windows are gone before the next bar's";
 }
 
@@ -148,7 +142,7 @@ TEST_F(DynamicCycleCmo, ReportsEachWindowsStorageInCreationOrder)
         {6, kNegativeStorage},
     };
     for (const Refusal& c : cases) {
-        const test::FailingRequest refuse(c.failing_request);
+        const FailingRequest refuse(c.failing_request);
         const CallResult result = dcycle(kSeries, constant(4));
         EXPECT_TRUE(same_doubles(result.out, kFailed)) << "request " << c.failing_request;
         EXPECT_EQ(result.log, c.message) << "request " << c.failing_request;
@@ -190,4 +184,4 @@ TEST_F(DynamicCycleCmo, ConstantCycleMatchesTheCmoAndStaysInRange)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

@@ -15,15 +15,8 @@
 #include "mobility.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kInf;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
 
 struct Bars {
     std::vector<double> high;
@@ -51,7 +44,7 @@ std::vector<double> after_warm_up(int period, std::vector<double> values)
 
 std::string line(const char* message) { return std::string(message) + "\n"; }
 
-class MobilityOscillator : public test::ExportTest {
+class MobilityOscillator : public ExportTest {
 protected:
     CallResult mo(Bars bars, int period, int resolution)
     {
@@ -251,7 +244,7 @@ TEST_F(MobilityOscillator, ReportsEachBuffersStorageInCreationOrder)
         "Mobility Oscillator::T Matrix Memory Allocation Error",
     };
     for (int request = 1; request <= 6; ++request) {
-        const test::FailingRequest refuse(request);
+        const FailingRequest refuse(request);
         const CallResult result = mo(worked_example(103.5), 8, 4);
         EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0)));
         EXPECT_EQ(result.log, line(messages[request - 1])) << "request " << request;
@@ -275,7 +268,7 @@ TEST_F(MobilityOscillator, HugeSizesFailAtTheirBuffer)
         {5, INT_MAX - 1, "Mobility Oscillator::Boundary Array Memory Allocation Error"},
         {65536, 65535, "Mobility Oscillator::T Matrix Memory Allocation Error"},
     };
-    const test::StorageLimit one_gibibyte(std::size_t{1} << 27);
+    const StorageLimit one_gibibyte(std::size_t{1} << 27);
     for (const Case& c : cases) {
         const CallResult result = mo(worked_example(103.5), c.period, c.resolution);
         EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0)));
@@ -468,4 +461,4 @@ TEST(CpfdMessage, FormatsIndexAndCloseWithinItsBuffer)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

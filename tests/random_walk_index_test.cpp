@@ -9,15 +9,8 @@
 #include "kq_inds.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kInf;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
 
 using Export = void (*)(double* const, double* const, int, int, double* const);
 
@@ -52,7 +45,7 @@ std::vector<double> tail(const std::vector<double>& values, int from)
     return std::vector<double>(values.begin() + from, values.end());
 }
 
-class RandomWalkIndex : public test::ExportTest {
+class RandomWalkIndex : public ExportTest {
 protected:
     CallResult run(const Index& index, Bars bars, int period)
     {
@@ -146,7 +139,7 @@ TEST_F(RandomWalkIndex, ReportsEachWindowsStorageAfterTheArguments)
     const Bars bars{{10, 11, 12, 11, 13, 14}, {8, 10, 9, 10, 11, 12}};
     for (const Index& index : both) {
         for (const Case& c : cases) {
-            const test::FailingRequest refuse(c.failing_request);
+            const FailingRequest refuse(c.failing_request);
             const CallResult result = run(index, bars, c.period);
             EXPECT_TRUE(same_doubles(result.out, repeated(6, 0.0)));
             EXPECT_EQ(result.log, std::string(index.tag) + "::" + c.reason + "\n") << "request " << c.failing_request;
@@ -211,4 +204,4 @@ TEST_F(RandomWalkIndex, NaNPoisonsTheWindowsHoldingIt)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

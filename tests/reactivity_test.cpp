@@ -8,15 +8,8 @@
 #include "kq_inds.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kInf;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
 
 constexpr const char* kAllocationError = "REACTIVITY::Memory Allocation Error\n";
 
@@ -44,7 +37,7 @@ std::vector<double> tail(const std::vector<double>& values, int from)
     return std::vector<double>(values.begin() + from, values.end());
 }
 
-class Reactivity : public test::ExportTest {
+class Reactivity : public ExportTest {
 protected:
     CallResult reactivity(Bars bars, int period)
     {
@@ -130,11 +123,11 @@ TEST_F(Reactivity, ChecksInOrderBeforeAnyStorage)
     };
     const Bars bars{repeated(10, 2.0), repeated(10, 1.0), repeated(10, 1.0)};
     for (const Case& c : cases) {
-        const int requests_before = test::storage_requests_made();
+        const int requests_before = storage_requests_made();
         const CallResult result = reactivity(bars, c.size, c.period);
         EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
         EXPECT_EQ(result.log, c.message) << c.size << ", " << c.period;
-        EXPECT_EQ(test::storage_requests_made(), requests_before) << c.size << ", " << c.period;
+        EXPECT_EQ(storage_requests_made(), requests_before) << c.size << ", " << c.period;
     }
 }
 
@@ -144,16 +137,16 @@ TEST_F(Reactivity, EitherBufferFailingIsAnAllocationError)
 {
     const Bars bars{{11, 12, 14, 13, 15}, {9, 10, 11, 12, 13}, {100, 200, 100, 300, 100}};
     for (const int failing_request : {1, 2}) {
-        const int requests_before = test::storage_requests_made();
-        const test::FailingRequest refuse(failing_request);
+        const int requests_before = storage_requests_made();
+        const FailingRequest refuse(failing_request);
         const CallResult result = reactivity(bars, 2);
         EXPECT_TRUE(same_doubles(result.out, repeated(5, 0.0)));
         EXPECT_EQ(result.log, kAllocationError);
-        EXPECT_EQ(test::storage_requests_made() - requests_before, failing_request);
+        EXPECT_EQ(storage_requests_made() - requests_before, failing_request);
     }
-    const int requests_before = test::storage_requests_made();
+    const int requests_before = storage_requests_made();
     EXPECT_EQ(reactivity(bars, 2).log, std::nullopt);
-    EXPECT_EQ(test::storage_requests_made() - requests_before, 2);
+    EXPECT_EQ(storage_requests_made() - requests_before, 2);
 }
 
 // Each case has one value, at slot 2, for the window of bars 1 and 2.
@@ -222,4 +215,4 @@ TEST_F(Reactivity, NaNPoisonsTheSlotsThatUseIt)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

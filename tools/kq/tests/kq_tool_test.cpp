@@ -18,11 +18,8 @@
 #include "export_call.h"
 #include "kq_inds.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::kNoValue;
-using test::same_doubles;
 
 using Function = void (*)();
 template <class Target> Target as(Function function) { return reinterpret_cast<Target>(function); }
@@ -200,7 +197,7 @@ using Direct = std::function<void(Function, const Bars&, double* out)>;
 
 // Runs in the fixture's own directory, which is also where both the library
 // called directly and the one kq loads write their log file.
-class Kq : public test::ExportTest {
+class Kq : public ExportTest {
 protected:
     static Outcome kq(const std::vector<std::string>& arguments, const std::string& tool = KQ_TOOL)
     {
@@ -535,7 +532,7 @@ TEST_P(KqRefusal, ReportsTheLoggedMessage)
     SKIP_UNLESS_EXPORTED(refusal.name);
     const Bars bars(data_file("msft.csv"));
     const std::vector<double> out = direct(refusal.name, bars, refusal.call);
-    ASSERT_TRUE(same_doubles(out, test::repeated(bars.size, 0.0)));
+    ASSERT_TRUE(same_doubles(out, repeated(bars.size, 0.0)));
     const std::optional<std::string> log = read_log();
     ASSERT_TRUE(log && log->ends_with("\n"));
     const std::string message = log->substr(0, log->size() - 1);
@@ -711,4 +708,4 @@ TEST_F(Kq, RefusesABadCommandLine)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

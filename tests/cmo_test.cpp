@@ -63,9 +63,7 @@ TEST_F(Cmo, ChecksInOrder)
     };
     const std::vector<double> series(10, 1.0);
     for (const Case& c : cases) {
-        const CallResult result = cmo(series, c.size, c.period);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-        EXPECT_EQ(result.log, std::string(c.message) + "\n") << c.size << ", " << c.period;
+        EXPECT_TRUE(refused(cmo(series, c.size, c.period), c.message)) << c.size << ", " << c.period;
     }
 }
 
@@ -76,14 +74,12 @@ TEST_F(Cmo, ReportsEachWindowsStorageInCreationOrder)
         const char* message;
     };
     const Case cases[] = {
-        {1, "CMO::Positive Momentum Array Memory Allocation Failure\n"},
-        {2, "CMO::Negative Momentum Array Memory Allocation Failure\n"},
+        {1, "CMO::Positive Momentum Array Memory Allocation Failure"},
+        {2, "CMO::Negative Momentum Array Memory Allocation Failure"},
     };
     for (const Case& c : cases) {
         const FailingRequest refuse(c.failing_request);
-        const CallResult result = cmo({10, 11, 10, 10, 12, 11}, 2);
-        EXPECT_TRUE(same_doubles(result.out, repeated(6, 0.0)));
-        EXPECT_EQ(result.log, c.message);
+        EXPECT_TRUE(refused(cmo({10, 11, 10, 10, 12, 11}, 2), c.message));
     }
 }
 

@@ -108,9 +108,7 @@ TEST_F(Demark, ChecksInOrder)
     const std::vector<double> high(10, 2.0);
     const std::vector<double> low(10, 1.0);
     for (const Rejection& c : cases) {
-        const CallResult result = demark(high, low, c.size, c.period);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-        EXPECT_EQ(result.log, std::string(c.message) + "\n") << c.size << ", " << c.period;
+        EXPECT_TRUE(refused(demark(high, low, c.size, c.period), c.message)) << c.size << ", " << c.period;
     }
 }
 
@@ -121,14 +119,12 @@ TEST_F(Demark, ReportsEachWindowsStorageInCreationOrder)
         const char* message;
     };
     const Refusal cases[] = {
-        {1, "TDREI::High Array Memory Allocation Failure\n"},
-        {2, "TDREI::Low Array Memory Allocation Failure\n"},
+        {1, "TDREI::High Array Memory Allocation Failure"},
+        {2, "TDREI::Low Array Memory Allocation Failure"},
     };
     for (const Refusal& c : cases) {
         const FailingRequest refuse(c.failing_request);
-        const CallResult result = demark({10, 11, 11, 12, 11}, {9, 8, 9, 10, 9}, 2);
-        EXPECT_TRUE(same_doubles(result.out, repeated(5, 0.0)));
-        EXPECT_EQ(result.log, c.message);
+        EXPECT_TRUE(refused(demark({10, 11, 11, 12, 11}, {9, 8, 9, 10, 9}, 2), c.message));
     }
 }
 

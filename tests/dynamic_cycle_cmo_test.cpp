@@ -15,15 +15,15 @@
 namespace kq::test {
 namespace {
 
-constexpr const char* kZeroPeriod = "DCYCLE_CMO::Computed Period is Zero\n";
-constexpr const char* kPositiveStorage = "DCYCLE_CMO::Positive Momentum Array Memory Allocation Failure\n";
-constexpr const char* kNegativeStorage = "DCYCLE_CMO::Negative Meomentum Array Memory Allocation Failure\n";
+constexpr const char* kZeroPeriod = "DCYCLE_CMO::Computed Period is Zero";
+constexpr const char* kPositiveStorage = "DCYCLE_CMO::Positive Momentum Array Memory Allocation Failure";
+constexpr const char* kNegativeStorage = "DCYCLE_CMO::Negative Meomentum Array Memory Allocation Failure";
 
 struct Case {
     std::vector<double> series;
     std::vector<int> cycles;
     std::vector<double> expected;
-    std::optional<std::string> log;
+    const char* message;  // the logged line, nullptr for none
 };
 
 class DynamicCycleCmo : public ExportTest {
@@ -46,7 +46,8 @@ protected:
         ::testing::Message cycles;
         for (const int cycle : c.cycles) cycles << cycle << " ";
         EXPECT_TRUE(same_doubles(result.out, c.expected)) << "cycles " << cycles;
-        EXPECT_EQ(result.log, c.log) << "cycles " << cycles;
+        EXPECT_EQ(result.log, c.message ? std::optional(std::string(c.message) + "\n") : std::nullopt)
+            << "cycles " << cycles;
     }
 };
 
@@ -79,26 +80,23 @@ TEST_F(DynamicCycleCmo, Cycles)
         {kSeries, constant(0), kFailed, kZeroPeriod},
         {kSeries, constant(1), kFailed, kZeroPeriod},
         // Half cycles truncate, and a half cycle of 1 counts as 2.
-        {kSeries, constant(2), kTwoMoveWindows, std::nullopt},
-        {kSeries, constant(3), kTwoMoveWindows, std::nullopt},
-        {kSeries, constant(4), kTwoMoveWindows, std::nullopt},
-        {kSeries, constant(5), kTwoMoveWindows, std::nullopt},
-        {kSeries, constant(6), kThreeMoveWindows, std::nullopt},
-        {kSeries, constant(7), kThreeMoveWindows, std::nullopt},
-        {kSeries, constant(8), {kNoValue, kNoValue, kNoValue, kNoValue, 50.0, 0.0, 66.66666666666666}, std::nullopt},
+        {kSeries, constant(2), kTwoMoveWindows, nullptr},
+        {kSeries, constant(3), kTwoMoveWindows, nullptr},
+        {kSeries, constant(4), kTwoMoveWindows, nullptr},
+        {kSeries, constant(5), kTwoMoveWindows, nullptr},
+        {kSeries, constant(6), kThreeMoveWindows, nullptr},
+        {kSeries, constant(7), kThreeMoveWindows, nullptr},
+        {kSeries, constant(8), {kNoValue, kNoValue, kNoValue, kNoValue, 50.0, 0.0, 66.66666666666666}, nullptr},
         // A window may reach back to bar 0 and no further; warm-up bars need not be a prefix.
-        {kSeries,
-         {4, 4, 4, 4, 8, 4, 4},
-         {kNoValue, kNoValue, 0.0, 33.33333333333333, 50.0, -100.0, 50.0},
-         std::nullopt},
+        {kSeries, {4, 4, 4, 4, 8, 4, 4}, {kNoValue, kNoValue, 0.0, 33.33333333333333, 50.0, -100.0, 50.0}, nullptr},
         {kSeries,
          {4, 4, 4, 4, 10, 4, 4},
          {kNoValue, kNoValue, 0.0, 33.33333333333333, kNoValue, -100.0, 50.0},
-         std::nullopt},
+         nullptr},
         {kSeries,
          {4, 4, 4, 4, 2'000'000'000, 4, 4},
          {kNoValue, kNoValue, 0.0, 33.33333333333333, kNoValue, -100.0, 50.0},
-         std::nullopt},
+         nullptr},
         // A bad cycle at the last bar zeroes the values already written.
         {kSeries, {4, 4, 4, 4, 4, 4, 1}, kFailed, kZeroPeriod},
         {kSeries, {4, 4, 4, 4, 4, 4, -1}, kFailed, kZeroPeriod},
@@ -116,15 +114,15 @@ TEST_F(DynamicCycleCmo, FlatAndNaNMovesAreNoMovement)
 {
     const std::vector<int> half_two(6, 4);
     const Case cases[] = {
-        {{3, 3, 3, 4, 4, 4}, half_two, {kNoValue, kNoValue, kNaN, 100.0, 100.0, kNaN}, std::nullopt},
-        {{1, 2, kNaN, 4, 5, 6}, half_two, {kNoValue, kNoValue, 100.0, kNaN, 100.0, 100.0}, std::nullopt},
-        {{6, 5, kNaN, 3, 2, 1}, half_two, {kNoValue, kNoValue, -100.0, kNaN, -100.0, -100.0}, std::nullopt},
+        {{3, 3, 3, 4, 4, 4}, half_two, {kNoValue, kNoValue, kNaN, 100.0, 100.0, kNaN}, nullptr},
+        {{1, 2, kNaN, 4, 5, 6}, half_two, {kNoValue, kNoValue, 100.0, kNaN, 100.0, 100.0}, nullptr},
+        {{6, 5, kNaN, 3, 2, 1}, half_two, {kNoValue, kNoValue, -100.0, kNaN, -100.0, -100.0}, nullptr},
         // One-sided windows give exactly +-100, whatever the sizes of the moves.
-        {{0.1, 0.3, 0.6, 1.0}, {6, 6, 6, 6}, {kNoValue, kNoValue, kNoValue, 100.0}, std::nullopt},
+        {{0.1, 0.3, 0.6, 1.0}, {6, 6, 6, 6}, {kNoValue, kNoValue, kNoValue, 100.0}, nullptr},
         {{1.0, 0.9, 0.6, 0.2, 0.2, 0.2},
          {6, 6, 6, 6, 6, 6},
          {kNoValue, kNoValue, kNoValue, -100.0, -100.0, -100.0},
-         std::nullopt},
+         nullptr},
     };
     for (const Case& c : cases) expect_case(c);
 }
@@ -143,9 +141,7 @@ TEST_F(DynamicCycleCmo, ReportsEachWindowsStorageInCreationOrder)
     };
     for (const Refusal& c : cases) {
         const FailingRequest refuse(c.failing_request);
-        const CallResult result = dcycle(kSeries, constant(4));
-        EXPECT_TRUE(same_doubles(result.out, kFailed)) << "request " << c.failing_request;
-        EXPECT_EQ(result.log, c.message) << "request " << c.failing_request;
+        EXPECT_TRUE(refused(dcycle(kSeries, constant(4)), c.message)) << "request " << c.failing_request;
     }
 }
 

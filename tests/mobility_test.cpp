@@ -88,8 +88,7 @@ TEST_F(MobilityOscillator, WorkedExampleAndItsOtherCloses)
             EXPECT_EQ(result.log, std::nullopt) << c.close;
         }
         else {
-            EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0))) << c.close;
-            EXPECT_EQ(result.log, line(c.message)) << c.close;
+            EXPECT_TRUE(refused(result, c.message)) << c.close;
         }
     }
 }
@@ -227,9 +226,8 @@ TEST_F(MobilityOscillator, StartUpChecksInOrder)
     };
     for (const Case& c : cases) {
         Bars bars = worked_example(103.5);
-        const CallResult result = mo(bars, c.size, c.period, c.resolution);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-        EXPECT_EQ(result.log, line(c.message)) << c.size << ", " << c.period << ", " << c.resolution;
+        EXPECT_TRUE(refused(mo(bars, c.size, c.period, c.resolution), c.message))
+            << c.size << ", " << c.period << ", " << c.resolution;
     }
 }
 
@@ -245,9 +243,7 @@ TEST_F(MobilityOscillator, ReportsEachBuffersStorageInCreationOrder)
     };
     for (int request = 1; request <= 6; ++request) {
         const FailingRequest refuse(request);
-        const CallResult result = mo(worked_example(103.5), 8, 4);
-        EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0)));
-        EXPECT_EQ(result.log, line(messages[request - 1])) << "request " << request;
+        EXPECT_TRUE(refused(mo(worked_example(103.5), 8, 4), messages[request - 1])) << "request " << request;
     }
 }
 
@@ -270,9 +266,8 @@ TEST_F(MobilityOscillator, HugeSizesFailAtTheirBuffer)
     };
     const StorageLimit one_gibibyte(std::size_t{1} << 27);
     for (const Case& c : cases) {
-        const CallResult result = mo(worked_example(103.5), c.period, c.resolution);
-        EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0)));
-        EXPECT_EQ(result.log, line(c.message)) << c.period << ", " << c.resolution;
+        EXPECT_TRUE(refused(mo(worked_example(103.5), c.period, c.resolution), c.message))
+            << c.period << ", " << c.resolution;
     }
 }
 
@@ -324,9 +319,7 @@ TEST_F(MobilityOscillator, BadWindowFailsWithItsMessage)
         {"flat window", {repeated(8, 102.0), repeated(8, 102.0), repeated(8, 102.0)}, kFlat},
     };
     for (const Case& c : cases) {
-        const CallResult result = mo(c.bars, 8, 4);
-        EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0))) << c.what;
-        EXPECT_EQ(result.log, line(c.message)) << c.what;
+        EXPECT_TRUE(refused(mo(c.bars, 8, 4), c.message)) << c.what;
     }
 }
 
@@ -365,9 +358,7 @@ TEST_F(MobilityOscillator, LaterBarFailureZeroesEverything)
         {"flat window at bar 9", steps_down, 5, kFlat},
     };
     for (const Case& c : cases) {
-        const CallResult result = mo(c.bars, c.period, 4);
-        EXPECT_TRUE(same_doubles(result.out, repeated(static_cast<int>(c.bars.high.size()), 0.0))) << c.what;
-        EXPECT_EQ(result.log, line(c.message)) << c.what;
+        EXPECT_TRUE(refused(mo(c.bars, c.period, 4), c.message)) << c.what;
     }
 }
 

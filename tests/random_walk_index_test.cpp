@@ -114,9 +114,8 @@ TEST_F(RandomWalkIndex, ChecksInOrder)
     const Bars bars{repeated(10, 2.0), repeated(10, 1.0)};
     for (const Index& index : both) {
         for (const Case& c : cases) {
-            const CallResult result = run(index, bars, c.size, c.period);
-            EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-            EXPECT_EQ(result.log, std::string(index.tag) + "::" + c.reason + "\n") << c.size << ", " << c.period;
+            EXPECT_TRUE(refused(run(index, bars, c.size, c.period), std::string(index.tag) + "::" + c.reason))
+                << c.size << ", " << c.period;
         }
     }
 }
@@ -140,9 +139,8 @@ TEST_F(RandomWalkIndex, ReportsEachWindowsStorageAfterTheArguments)
     for (const Index& index : both) {
         for (const Case& c : cases) {
             const FailingRequest refuse(c.failing_request);
-            const CallResult result = run(index, bars, c.period);
-            EXPECT_TRUE(same_doubles(result.out, repeated(6, 0.0)));
-            EXPECT_EQ(result.log, std::string(index.tag) + "::" + c.reason + "\n") << "request " << c.failing_request;
+            EXPECT_TRUE(refused(run(index, bars, c.period), std::string(index.tag) + "::" + c.reason))
+                << "request " << c.failing_request;
         }
     }
 }

@@ -11,7 +11,7 @@
 namespace kq::test {
 namespace {
 
-constexpr const char* kAllocationError = "REACTIVITY::Memory Allocation Error\n";
+constexpr const char* kAllocationError = "REACTIVITY::Memory Allocation Error";
 
 struct Bars {
     std::vector<double> high;
@@ -108,14 +108,14 @@ TEST_F(Reactivity, ChecksInOrderBeforeAnyStorage)
         const char* message;
     };
     const Case cases[] = {
-        {0, 3, "REACTIVITY::Passed in Array Size OR Period is Zero\n"},
-        {10, 0, "REACTIVITY::Passed in Array Size OR Period is Zero\n"},
-        {0, 0, "REACTIVITY::Passed in Array Size OR Period is Zero\n"},
-        {0, -1, "REACTIVITY::Passed in Array Size OR Period is Zero\n"},
-        {10, 10, "REACTIVITY::Period is too large for array size\n"},
-        {10, 11, "REACTIVITY::Period is too large for array size\n"},
-        {10, INT_MAX, "REACTIVITY::Period is too large for array size\n"},
-        {-5, 3, "REACTIVITY::Period is too large for array size\n"},
+        {0, 3, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+        {10, 0, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+        {0, 0, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+        {0, -1, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+        {10, 10, "REACTIVITY::Period is too large for array size"},
+        {10, 11, "REACTIVITY::Period is too large for array size"},
+        {10, INT_MAX, "REACTIVITY::Period is too large for array size"},
+        {-5, 3, "REACTIVITY::Period is too large for array size"},
         {10, -1, kAllocationError},
         {10, -9, kAllocationError},
         {10, INT_MIN, kAllocationError},
@@ -124,9 +124,7 @@ TEST_F(Reactivity, ChecksInOrderBeforeAnyStorage)
     const Bars bars{repeated(10, 2.0), repeated(10, 1.0), repeated(10, 1.0)};
     for (const Case& c : cases) {
         const int requests_before = storage_requests_made();
-        const CallResult result = reactivity(bars, c.size, c.period);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-        EXPECT_EQ(result.log, c.message) << c.size << ", " << c.period;
+        EXPECT_TRUE(refused(reactivity(bars, c.size, c.period), c.message)) << c.size << ", " << c.period;
         EXPECT_EQ(storage_requests_made(), requests_before) << c.size << ", " << c.period;
     }
 }
@@ -139,9 +137,7 @@ TEST_F(Reactivity, EitherBufferFailingIsAnAllocationError)
     for (const int failing_request : {1, 2}) {
         const int requests_before = storage_requests_made();
         const FailingRequest refuse(failing_request);
-        const CallResult result = reactivity(bars, 2);
-        EXPECT_TRUE(same_doubles(result.out, repeated(5, 0.0)));
-        EXPECT_EQ(result.log, kAllocationError);
+        EXPECT_TRUE(refused(reactivity(bars, 2), kAllocationError));
         EXPECT_EQ(storage_requests_made() - requests_before, failing_request);
     }
     const int requests_before = storage_requests_made();

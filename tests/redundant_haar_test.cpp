@@ -138,8 +138,7 @@ TEST_F(RedundantHaar, ArgumentChecksInOrder)
             EXPECT_EQ(result.log, std::nullopt) << args;
             continue;
         }
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0))) << args;
-        EXPECT_EQ(result.log, std::string(c.message) + "\n") << args;
+        EXPECT_TRUE(refused(result, c.message)) << args;
     }
 }
 
@@ -170,8 +169,7 @@ TEST_F(RedundantHaar, ReportsStorageAfterArgumentsInCreationOrder)
         const FailingRequest refuse(c.failing_request);
         const CallResult result = haar(series, c.size, c.scale, c.levels);
         EXPECT_EQ(storage_requests_made() - requests_before, 2);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size, 0.0)));
-        EXPECT_EQ(result.log, std::string(c.message) + "\n") << "request " << c.failing_request << " refused";
+        EXPECT_TRUE(refused(result, c.message)) << "request " << c.failing_request << " refused";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
+#include "wandering_bars.h"
 
 namespace kq::test {
 namespace {
@@ -133,14 +134,12 @@ TEST_F(Cmo, InfiniteMovesGiveNaN)
 // A value depends on its own window of period + 1 bars and nothing earlier.
 TEST_F(Cmo, ValueDependsOnlyOnItsWindow)
 {
-    std::vector<double> series;
-    for (int i = 0; i < 40; ++i) series.push_back(100.0 + (i * 37 % 11) * 0.25 - (i % 3) * 0.5);
+    const std::vector<double> series = wandering_highs(40);
     const int period = 5;
     const CallResult full = cmo(series, period);
     for (int skip = 1; skip <= 10; ++skip) {
-        const CallResult tail = cmo(std::vector<double>(series.begin() + skip, series.end()), period);
-        EXPECT_TRUE(same_doubles(std::vector<double>(tail.out.begin() + period, tail.out.end()),
-                                 std::vector<double>(full.out.begin() + period + skip, full.out.end())))
+        const CallResult later = cmo(tail(series, skip), period);
+        EXPECT_TRUE(same_doubles(tail(later.out, period), tail(full.out, period + skip)))
             << "without the first " << skip << " bars";
     }
 }

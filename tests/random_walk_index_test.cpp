@@ -8,6 +8,7 @@
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
+#include "wandering_bars.h"
 
 namespace kq::test {
 namespace {
@@ -27,23 +28,6 @@ struct Bars {
     std::vector<double> high;
     std::vector<double> low;
 };
-
-// A wandering series whose ranges and extremes change from bar to bar.
-Bars wandering_bars(int n)
-{
-    Bars bars;
-    for (int i = 0; i < n; ++i) {
-        const double high = 100.0 + (i * 37 % 11) * 0.25 - (i % 3) * 0.5;
-        bars.high.push_back(high);
-        bars.low.push_back(high - 0.5 - (i * 13 % 7) * 0.125);
-    }
-    return bars;
-}
-
-std::vector<double> tail(const std::vector<double>& values, int from)
-{
-    return std::vector<double>(values.begin() + from, values.end());
-}
 
 class RandomWalkIndex : public ExportTest {
 protected:
@@ -172,7 +156,7 @@ TEST_F(RandomWalkIndex, ValueDependsOnlyOnItsWindow)
 {
     const int size = 40;
     const int period = 6;
-    const Bars bars = wandering_bars(size);
+    const Bars bars{wandering_highs(size), wandering_lows(size)};
     for (const Index& index : both) {
         const CallResult full = run(index, bars, period);
         for (int skip = 1; skip <= size - period - 1; ++skip) {
@@ -188,7 +172,7 @@ TEST_F(RandomWalkIndex, NaNPoisonsTheWindowsHoldingIt)
 {
     const int period = 4;
     const int nan_bar = 9;
-    const Bars clean = wandering_bars(20);
+    const Bars clean{wandering_highs(20), wandering_lows(20)};
     for (const Index& index : both) {
         std::vector<double> expected = run(index, clean, period).out;
         for (int t = nan_bar; t < nan_bar + period; ++t) expected[static_cast<std::size_t>(t)] = kNaN;

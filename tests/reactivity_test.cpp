@@ -7,6 +7,7 @@
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
+#include "wandering_bars.h"
 
 namespace kq::test {
 namespace {
@@ -18,24 +19,6 @@ struct Bars {
     std::vector<double> low;
     std::vector<double> third;
 };
-
-// Ranges, midpoints and the third series all change from bar to bar.
-Bars wandering_bars(int n)
-{
-    Bars bars;
-    for (int i = 0; i < n; ++i) {
-        const double high = 100.0 + (i * 37 % 11) * 0.25 - (i % 3) * 0.5;
-        bars.high.push_back(high);
-        bars.low.push_back(high - 0.5 - (i * 13 % 7) * 0.125);
-        bars.third.push_back(1000.0 + (i * 29 % 17) * 10.0);
-    }
-    return bars;
-}
-
-std::vector<double> tail(const std::vector<double>& values, int from)
-{
-    return std::vector<double>(values.begin() + from, values.end());
-}
 
 class Reactivity : public ExportTest {
 protected:
@@ -173,7 +156,7 @@ TEST_F(Reactivity, ValueDependsOnlyOnItsWindow)
 {
     const int size = 40;
     const int period = 6;
-    const Bars bars = wandering_bars(size);
+    const Bars bars{wandering_highs(size), wandering_lows(size), wandering_volumes(size)};
     const CallResult full = reactivity(bars, period);
     for (int skip = 1; skip <= size - period - 1; ++skip) {
         const CallResult later =
@@ -189,7 +172,7 @@ TEST_F(Reactivity, NaNPoisonsTheSlotsThatUseIt)
 {
     const int period = 4;
     const std::size_t nan_bar = 9;
-    const Bars clean = wandering_bars(20);
+    const Bars clean{wandering_highs(20), wandering_lows(20), wandering_volumes(20)};
     const std::vector<double> clean_out = reactivity(clean, period).out;
     struct Case {
         const char* name;

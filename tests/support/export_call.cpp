@@ -45,6 +45,11 @@ bool same_double(double a, double b)
 
 std::vector<double> repeated(int n, double value) { return std::vector<double>(static_cast<std::size_t>(n), value); }
 
+std::vector<double> tail(const std::vector<double>& values, int from)
+{
+    return std::vector<double>(values.begin() + from, values.end());
+}
+
 ::testing::AssertionResult refused(const CallResult& result, const std::string& message)
 {
     const ::testing::AssertionResult zeroed =

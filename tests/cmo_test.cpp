@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <climits>
-#include <string>
 #include <vector>
 
 #include "export_call.h"
@@ -126,8 +125,7 @@ TEST_F(Cmo, NaNMovesPassThroughTheWindow)
 // An infinite move makes its windows inf / inf: NaN, not +-100.
 TEST_F(Cmo, InfiniteMovesGiveNaN)
 {
-    const double inf = kInf;
-    const CallResult result = cmo({1, inf, 2, 3, 4}, 1);
+    const CallResult result = cmo({1, kInf, 2, 3, 4}, 1);
     EXPECT_TRUE(same_doubles(result.out, {kNoValue, kNaN, kNaN, 100.0, 100.0}));
 }
 

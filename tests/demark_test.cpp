@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "export_call.h"

@@ -86,6 +86,21 @@ macro(kq_inds_split_export_row row prefix)
   list(GET _kq_inds_fields 3 ${prefix}_microsoft)
 endmacro()
 
+# Sets `out_var` to one field (ordinal, name, itanium or microsoft) of every
+# row, in ordinal order.
+function(kq_inds_read_export_field table field out_var)
+  if(NOT field MATCHES "^(ordinal|name|itanium|microsoft)$")
+    message(FATAL_ERROR "an export row has no field '${field}'")
+  endif()
+  kq_inds_read_export_table("${table}" rows)
+  set(values "")
+  foreach(row IN LISTS rows)
+    kq_inds_split_export_row("${row}" export)
+    list(APPEND values "${export_${field}}")
+  endforeach()
+  set(${out_var} "${values}" PARENT_SCOPE)
+endfunction()
+
 # Writes both forms of the module-definition file: `mingw_def` maps each
 # Microsoft name onto the GCC symbol that defines it (MinGW), `plain_def`
 # lists the Microsoft names alone, which a Microsoft compiler defines itself.

@@ -16,12 +16,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-kq_inds_read_export_table(${TABLE} rows)
-set(expected "")
-foreach(row IN LISTS rows)
-  kq_inds_split_export_row("${row}" export)
-  list(APPEND expected ${export_itanium})
-endforeach()
+kq_inds_read_export_field(${TABLE} itanium expected)
 
 list(SORT actual)
 list(SORT expected)

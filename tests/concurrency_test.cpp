@@ -11,7 +11,7 @@
 #include "export_call.h"
 #include "kq_inds.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
 
 struct Bars {
@@ -69,7 +69,7 @@ std::vector<Job> jobs_for(const Bars& bars, int variant)
     };
 }
 
-using Concurrency = test::ExportTest;
+using Concurrency = ExportTest;
 
 TEST_F(Concurrency, ThreadsGetTheResultsOfSingleCalls)
 {
@@ -106,8 +106,8 @@ TEST_F(Concurrency, ThreadsGetTheResultsOfSingleCalls)
 
     for (std::size_t t = 0; t < kThreads; ++t)
         for (std::size_t j = 0; j < expected[t].size(); ++j)
-            EXPECT_TRUE(test::same_doubles(actual[t][j], expected[t][j])) << "thread " << t << ", export " << j + 1;
+            EXPECT_TRUE(same_doubles(actual[t][j], expected[t][j])) << "thread " << t << ", export " << j + 1;
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

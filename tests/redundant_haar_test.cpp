@@ -15,14 +15,8 @@
 #include "scripted_storage.h"
 #include "wavelet.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kInf;
-using test::kNaN;
-using test::repeated;
-using test::same_doubles;
 
 struct OutputCase {
     const char* what;
@@ -32,7 +26,7 @@ struct OutputCase {
     std::vector<double> expected;
 };
 
-class RedundantHaar : public test::ExportTest {
+class RedundantHaar : public ExportTest {
 protected:
     CallResult haar(std::vector<double> series, int scale, int levels)
     {
@@ -144,8 +138,7 @@ TEST_F(RedundantHaar, ArgumentChecksInOrder)
             EXPECT_EQ(result.log, std::nullopt) << args;
             continue;
         }
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0))) << args;
-        EXPECT_EQ(result.log, std::string(c.message) + "\n") << args;
+        EXPECT_TRUE(refused(result, c.message)) << args;
     }
 }
 
@@ -172,12 +165,11 @@ TEST_F(RedundantHaar, ReportsStorageAfterArgumentsInCreationOrder)
     };
     const std::vector<double> series{1, 2, 4, 8, 16};
     for (const Case& c : cases) {
-        const int requests_before = test::storage_requests_made();
-        const test::FailingRequest refuse(c.failing_request);
+        const int requests_before = storage_requests_made();
+        const FailingRequest refuse(c.failing_request);
         const CallResult result = haar(series, c.size, c.scale, c.levels);
-        EXPECT_EQ(test::storage_requests_made() - requests_before, 2);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size, 0.0)));
-        EXPECT_EQ(result.log, std::string(c.message) + "\n") << "request " << c.failing_request << " refused";
+        EXPECT_EQ(storage_requests_made() - requests_before, 2);
+        EXPECT_TRUE(refused(result, c.message)) << "request " << c.failing_request << " refused";
     }
 }
 
@@ -280,4 +272,4 @@ TEST_F(RedundantHaar, NaNFollowsThePartners)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

@@ -14,10 +14,8 @@
 #include "export_call.h"
 #include "kq_inds.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
 
 constexpr int kBars = 50;
 
@@ -36,14 +34,14 @@ struct Case {
     std::set<std::string> messages;
 };
 
-class ResourceBounds : public test::ExportTest {
+class ResourceBounds : public ExportTest {
 protected:
     std::vector<double> high = std::vector<double>(kBars), low = std::vector<double>(kBars),
                         close = std::vector<double>(kBars), volume = std::vector<double>(kBars, 1000.0);
 
     void SetUp() override
     {
-        test::ExportTest::SetUp();
+        ExportTest::SetUp();
         for (int i = 0; i < kBars; ++i) {
             const auto bar = static_cast<std::size_t>(i);
             low[bar] = 100.0 + (i * 7 % 13);
@@ -158,10 +156,10 @@ TEST_F(ResourceBounds, ExtremeArgumentsFailAsDocumented)
         ASSERT_TRUE(result.log.has_value()) << extreme.what << " " << extreme.size;
         const std::string line = result.log->substr(0, result.log->size() - 1);
         EXPECT_TRUE(extreme.messages.count(line) == 1) << extreme.what << ": " << line;
-        EXPECT_TRUE(test::same_doubles(result.out, test::repeated(slots, 0.0))) << extreme.what;
+        EXPECT_TRUE(same_doubles(result.out, repeated(slots, 0.0))) << extreme.what;
     }
     EXPECT_LT(peak_rss_kilobytes() - before, 16 * 1024) << "kilobytes of peak resident memory gained";
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

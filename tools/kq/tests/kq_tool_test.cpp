@@ -18,33 +18,18 @@
 #include "export_call.h"
 #include "kq_inds.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::kNoValue;
-using test::same_doubles;
-
-using Function = void (*)();
-template <class Target> Target as(Function function) { return reinterpret_cast<Target>(function); }
-
-using SeriesPeriod = void (*)(double* const, int, int, double* const);
-using SeriesCycles = void (*)(double* const, int* const, int, double* const);
-using HighLowPeriod = void (*)(double* const, double* const, int, int, double* const);
-using HighLowClosePeriodResolution = void (*)(double* const, double* const, double* const, int, int, int,
-                                              double* const);
-using HighLowThirdPeriod = void (*)(double* const, double* const, double* const, int, int, double* const);
-using SeriesScaleLevels = void (*)(double* const, int, int, int, double* const);
 
 struct ExportRow {
     std::string name;
     std::string symbol;
-    Function direct;  // the library's own function, linked into this test
 };
 
 const std::vector<ExportRow>& export_table()
 {
     static const std::vector<ExportRow> rows = {
-#define KQ_EXPORT(ordinal, name, itanium, microsoft) {#name, itanium, reinterpret_cast<Function>(&::name)},
+#define KQ_EXPORT(ordinal, name, itanium, microsoft) {#name, itanium},
 #include "export_table.inc"
 #undef KQ_EXPORT
     };
@@ -196,11 +181,74 @@ std::string shell_quoted(const std::string& text)
     return quoted + "'";
 }
 
-using Direct = std::function<void(Function, const Bars&, double* out)>;
+// A call of the library's own function, linked into this test, on copies of
+// the bars' columns (the exports take pointers to data they may write).
+using Direct = std::function<void(const Bars&, double* out)>;
+using Column = std::vector<double> Bars::*;
+
+Direct cmo(Column series, int period)
+{
+    return [=](const Bars& b, double* out) {
+        std::vector<double> values = b.*series;
+        kq_cmo(values.data(), b.size, period, out);
+    };
+}
+
+// The same cycle at every bar.
+Direct dcycle_cmo(Column series, int cycle)
+{
+    return [=](const Bars& b, double* out) {
+        std::vector<double> values = b.*series;
+        std::vector<int> cycles(values.size(), cycle);
+        kq_dCycleCmo(values.data(), cycles.data(), b.size, out);
+    };
+}
+
+Direct dcycle_cmo_on_the_cycle_column(Column series)
+{
+    return [=](const Bars& b, double* out) {
+        std::vector<double> values = b.*series;
+        std::vector<int> cycles = b.cycles;
+        kq_dCycleCmo(values.data(), cycles.data(), b.size, out);
+    };
+}
+
+// kq_demark, kq_rwihi or kq_rwilo.
+Direct high_low(decltype(&kq_demark) function, int period)
+{
+    return [=](const Bars& b, double* out) {
+        std::vector<double> high = b.high, low = b.low;
+        function(high.data(), low.data(), b.size, period, out);
+    };
+}
+
+Direct mo(int period, int resolution)
+{
+    return [=](const Bars& b, double* out) {
+        std::vector<double> high = b.high, low = b.low, close = b.close;
+        kq_mo(high.data(), low.data(), close.data(), b.size, period, resolution, out);
+    };
+}
+
+Direct reactivity(Column third, int period)
+{
+    return [=](const Bars& b, double* out) {
+        std::vector<double> high = b.high, low = b.low, values = b.*third;
+        kq_reactivity(high.data(), low.data(), values.data(), b.size, period, out);
+    };
+}
+
+Direct redunhaar(Column series, int scale, int levels)
+{
+    return [=](const Bars& b, double* out) {
+        std::vector<double> values = b.*series;
+        kq_redunhaar(values.data(), b.size, scale, levels, out);
+    };
+}
 
 // Runs in the fixture's own directory, which is also where both the library
 // called directly and the one kq loads write their log file.
-class Kq : public test::ExportTest {
+class Kq : public ExportTest {
 protected:
     static Outcome kq(const std::vector<std::string>& arguments, const std::string& tool = KQ_TOOL)
     {
@@ -214,10 +262,9 @@ protected:
         return run;
     }
 
-    std::vector<double> direct(const std::string& name, const Bars& bars, const Direct& call_export)
+    std::vector<double> direct(const Bars& bars, const Direct& call_export)
     {
-        const ExportRow* row = find_export(name);
-        return call(bars.size, [&](double* out) { call_export(row->direct, bars, out); }).out;
+        return call(bars.size, [&](double* out) { call_export(bars, out); }).out;
     }
 };
 
@@ -231,55 +278,14 @@ struct Defaults {
 const std::vector<Defaults>& defaults()
 {
     static const std::vector<Defaults> table = {
-        {"kq_cmo",
-         {"close"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> close = b.close;
-             as<SeriesPeriod>(f)(close.data(), b.size, 14, out);
-         }},
-        {"kq_dCycleCmo",
-         {"close"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> close = b.close;
-             std::vector<int> cycles(b.close.size(), 20);
-             as<SeriesCycles>(f)(close.data(), cycles.data(), b.size, out);
-         }},
-        {"kq_demark",
-         {"high", "low"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 14, out);
-         }},
-        {"kq_mo",
-         {"high", "low", "close"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low, close = b.close;
-             as<HighLowClosePeriodResolution>(f)(high.data(), low.data(), close.data(), b.size, 10, 20, out);
-         }},
-        {"kq_reactivity",
-         {"high", "low", "volume"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low, volume = b.volume;
-             as<HighLowThirdPeriod>(f)(high.data(), low.data(), volume.data(), b.size, 14, out);
-         }},
-        {"kq_redunhaar",
-         {"close"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> close = b.close;
-             as<SeriesScaleLevels>(f)(close.data(), b.size, 4, 4, out);
-         }},
-        {"kq_rwihi",
-         {"high", "low"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 14, out);
-         }},
-        {"kq_rwilo",
-         {"high", "low"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 14, out);
-         }},
+        {"kq_cmo", {"close"}, cmo(&Bars::close, 14)},
+        {"kq_dCycleCmo", {"close"}, dcycle_cmo(&Bars::close, 20)},
+        {"kq_demark", {"high", "low"}, high_low(kq_demark, 14)},
+        {"kq_mo", {"high", "low", "close"}, mo(10, 20)},
+        {"kq_reactivity", {"high", "low", "volume"}, reactivity(&Bars::volume, 14)},
+        {"kq_redunhaar", {"close"}, redunhaar(&Bars::close, 4, 4)},
+        {"kq_rwihi", {"high", "low"}, high_low(kq_rwihi, 14)},
+        {"kq_rwilo", {"high", "low"}, high_low(kq_rwilo, 14)},
     };
     return table;
 }
@@ -328,7 +334,7 @@ TEST_P(KqAll, MatchesDirectCallsWithTheDefaults)
     SKIP_UNLESS_EXPORTED(entry.name);
     for (const char* file : {"msft.csv", "ttrc.csv"}) {
         const Bars bars(data_file(file));
-        const std::vector<double> expected = direct(entry.name, bars, entry.call);
+        const std::vector<double> expected = direct(bars, entry.call);
         ASSERT_EQ(read_log(), std::nullopt) << file;
 
         const Outcome plain = kq({"all", data_file(file)});
@@ -361,76 +367,39 @@ const std::vector<Command>& commands()
          "kq_cmo",
          {"cmo", "--column", "open", "--period", "9"},
          {"date", "open", "kq_cmo"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> open = b.open;
-             as<SeriesPeriod>(f)(open.data(), b.size, 9, out);
-         }},
+         cmo(&Bars::open, 9)},
         {"dcyclecmo_constant",
          "kq_dCycleCmo",
          {"dcyclecmo", "--cycle", "11"},
          {"date", "close", "kq_dCycleCmo"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> close = b.close;
-             std::vector<int> cycles(b.close.size(), 11);
-             as<SeriesCycles>(f)(close.data(), cycles.data(), b.size, out);
-         }},
+         dcycle_cmo(&Bars::close, 11)},
         {"dcyclecmo_column",
          "kq_dCycleCmo",
          {"kq_dCycleCmo", "--cycles-column", "cycle", "--column", "high"},
          {"date", "high", "cycle", "kq_dCycleCmo"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high;
-             std::vector<int> cycles = b.cycles;
-             as<SeriesCycles>(f)(high.data(), cycles.data(), b.size, out);
-         }},
+         dcycle_cmo_on_the_cycle_column(&Bars::high)},
         {"demark",
          "kq_demark",
          {"demark", "--period", "5"},
          {"date", "high", "low", "kq_demark"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 5, out);
-         }},
+         high_low(kq_demark, 5)},
         {"mo",
          "kq_mo",
          {"mo", "--period", "7", "--resolution", "12"},
          {"date", "high", "low", "close", "kq_mo"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low, close = b.close;
-             as<HighLowClosePeriodResolution>(f)(high.data(), low.data(), close.data(), b.size, 7, 12, out);
-         }},
+         mo(7, 12)},
         {"reactivity",
          "kq_reactivity",
          {"reactivity", "--period", "5", "--third-column", "open"},
          {"date", "open", "high", "low", "kq_reactivity"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low, open = b.open;
-             as<HighLowThirdPeriod>(f)(high.data(), low.data(), open.data(), b.size, 5, out);
-         }},
+         reactivity(&Bars::open, 5)},
         {"redunhaar",
          "kq_redunhaar",
          {"redunhaar", "--column", "low", "--scale", "2", "--levels", "5"},
          {"date", "low", "kq_redunhaar"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> low = b.low;
-             as<SeriesScaleLevels>(f)(low.data(), b.size, 2, 5, out);
-         }},
-        {"rwihi",
-         "kq_rwihi",
-         {"rwihi", "--period", "8"},
-         {"date", "high", "low", "kq_rwihi"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 8, out);
-         }},
-        {"rwilo",
-         "kq_rwilo",
-         {"rwilo", "--period", "8"},
-         {"date", "high", "low", "kq_rwilo"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 8, out);
-         }},
+         redunhaar(&Bars::low, 2, 5)},
+        {"rwihi", "kq_rwihi", {"rwihi", "--period", "8"}, {"date", "high", "low", "kq_rwihi"}, high_low(kq_rwihi, 8)},
+        {"rwilo", "kq_rwilo", {"rwilo", "--period", "8"}, {"date", "high", "low", "kq_rwilo"}, high_low(kq_rwilo, 8)},
     };
     return table;
 }
@@ -445,7 +414,7 @@ TEST_P(KqCommand, MatchesADirectCall)
     SKIP_UNLESS_EXPORTED(command.name);
     const Bars bars(data_file("msft.csv"));
     write_file("bars.csv", bars.cycle_file());
-    const std::vector<double> expected = direct(command.name, bars, command.call);
+    const std::vector<double> expected = direct(bars, command.call);
     ASSERT_EQ(read_log(), std::nullopt);
 
     std::vector<std::string> arguments = command.arguments;
@@ -470,55 +439,14 @@ struct Refusal {
 const std::vector<Refusal>& refusals()
 {
     static const std::vector<Refusal> table = {
-        {"kq_cmo",
-         {"cmo", "--period", "0"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> close = b.close;
-             as<SeriesPeriod>(f)(close.data(), b.size, 0, out);
-         }},
-        {"kq_dCycleCmo",
-         {"dcyclecmo", "--cycle", "1"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> close = b.close;
-             std::vector<int> cycles(b.close.size(), 1);
-             as<SeriesCycles>(f)(close.data(), cycles.data(), b.size, out);
-         }},
-        {"kq_demark",
-         {"demark", "--period", "249"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 249, out);
-         }},
-        {"kq_mo",
-         {"mo", "--resolution", "2"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low, close = b.close;
-             as<HighLowClosePeriodResolution>(f)(high.data(), low.data(), close.data(), b.size, 10, 2, out);
-         }},
-        {"kq_reactivity",
-         {"reactivity", "--period", "0"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low, volume = b.volume;
-             as<HighLowThirdPeriod>(f)(high.data(), low.data(), volume.data(), b.size, 0, out);
-         }},
-        {"kq_redunhaar",
-         {"redunhaar", "--levels", "17"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> close = b.close;
-             as<SeriesScaleLevels>(f)(close.data(), b.size, 4, 17, out);
-         }},
-        {"kq_rwihi",
-         {"rwihi", "--period", "0"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 0, out);
-         }},
-        {"kq_rwilo",
-         {"rwilo", "--period", "1000"},
-         [](Function f, const Bars& b, double* out) {
-             std::vector<double> high = b.high, low = b.low;
-             as<HighLowPeriod>(f)(high.data(), low.data(), b.size, 1000, out);
-         }},
+        {"kq_cmo", {"cmo", "--period", "0"}, cmo(&Bars::close, 0)},
+        {"kq_dCycleCmo", {"dcyclecmo", "--cycle", "1"}, dcycle_cmo(&Bars::close, 1)},
+        {"kq_demark", {"demark", "--period", "249"}, high_low(kq_demark, 249)},
+        {"kq_mo", {"mo", "--resolution", "2"}, mo(10, 2)},
+        {"kq_reactivity", {"reactivity", "--period", "0"}, reactivity(&Bars::volume, 0)},
+        {"kq_redunhaar", {"redunhaar", "--levels", "17"}, redunhaar(&Bars::close, 4, 17)},
+        {"kq_rwihi", {"rwihi", "--period", "0"}, high_low(kq_rwihi, 0)},
+        {"kq_rwilo", {"rwilo", "--period", "1000"}, high_low(kq_rwilo, 1000)},
     };
     return table;
 }
@@ -534,8 +462,8 @@ TEST_P(KqRefusal, ReportsTheLoggedMessage)
     const Refusal& refusal = GetParam();
     SKIP_UNLESS_EXPORTED(refusal.name);
     const Bars bars(data_file("msft.csv"));
-    const std::vector<double> out = direct(refusal.name, bars, refusal.call);
-    ASSERT_TRUE(same_doubles(out, test::repeated(bars.size, 0.0)));
+    const std::vector<double> out = direct(bars, refusal.call);
+    ASSERT_TRUE(same_doubles(out, repeated(bars.size, 0.0)));
     const std::optional<std::string> log = read_log();
     ASSERT_TRUE(log && log->ends_with("\n"));
     const std::string message = log->substr(0, log->size() - 1);
@@ -711,4 +639,4 @@ TEST_F(Kq, RefusesABadCommandLine)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

@@ -46,23 +46,6 @@ KQ_INDS_API void kq_dCycleCmo(double* const series, int* const cycles, int size,
 // (only rises). Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
 KQ_INDS_API void kq_demark(double* const high, double* const low, int size, int period, double* const out);
 
-// Reactivity: the change of the bar midpoint (high + low) / 2 since `period`
-// bars before, times the bar's share of the window's summed high-low range,
-// divided by `third` at the bar relative to its mean over the window of
-// `period` bars. Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
-KQ_INDS_API void kq_reactivity(double* const high, double* const low, double* const third, int size, int period,
-                               double* const out);
-
-// Random walk index of the highs: how far `high` stands above the lowest low
-// of the last `period` bars, in units of their average high-low range times
-// sqrt(period). Slots 0 .. period-2 are warm-up. Requires 1 <= period < size.
-KQ_INDS_API void kq_rwihi(double* const high, double* const low, int size, int period, double* const out);
-
-// Random walk index of the lows: how far `low` stands below the highest high
-// of the last `period` bars, in the same units as kq_rwihi. Slots
-// 0 .. period-2 are warm-up. Requires 1 <= period < size.
-KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int period, double* const out);
-
 // Mobility Oscillator: each bar's price is spread evenly from its low to its
 // high, the last `period` bars are binned into `resolution` equal bins between
 // their lowest low and highest high, and the close's bin probability is set
@@ -75,5 +58,31 @@ KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int p
 // outside the window's bins (a NaN close included).
 KQ_INDS_API void kq_mo(double* const high, double* const low, double* const close, int size, int period, int resolution,
                        double* const out);
+
+// Reactivity: the change of the bar midpoint (high + low) / 2 since `period`
+// bars before, times the bar's share of the window's summed high-low range,
+// divided by `third` at the bar relative to its mean over the window of
+// `period` bars. Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_reactivity(double* const high, double* const low, double* const third, int size, int period,
+                               double* const out);
+
+// One scale of a causal, undecimated Haar decomposition of `series` in
+// `levels` averaging passes (1 to 16); pass k averages each bar with the bar
+// 2^k earlier, or with bar 0 when there is none. `scale` 0 .. levels-1 returns
+// the detail that pass removed; `scale` == levels the smooth after the last
+// pass. The details and that smooth add up to the series, within rounding.
+// No warm-up: every slot gets a value. Requires size >= 4 and
+// 0 <= scale <= levels.
+KQ_INDS_API void kq_redunhaar(double* const series, int size, int scale, int levels, double* const out);
+
+// Random walk index of the highs: how far `high` stands above the lowest low
+// of the last `period` bars, in units of their average high-low range times
+// sqrt(period). Slots 0 .. period-2 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_rwihi(double* const high, double* const low, int size, int period, double* const out);
+
+// Random walk index of the lows: how far `low` stands below the highest high
+// of the last `period` bars, in the same units as kq_rwihi. Slots
+// 0 .. period-2 are warm-up. Requires 1 <= period < size.
+KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int period, double* const out);
 
 #endif

@@ -10,13 +10,8 @@
 #include "export_call.h"
 #include "kq_inds.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::ExportTest;
-using test::kNaN;
-using test::same_doubles;
 
 constexpr const char* kTooLarge = "CMO::Period is too large for array size\n";
 constexpr const char* kZero = "CMO::Passed in Array Size OR CMO Period is Zero\n";
@@ -48,7 +43,7 @@ TEST(FillZero, WritesPositiveZeroOverNAndNothingElse)
 TEST_F(CallFrame, FailureZeroesEverySlotAndWritesOneLine)
 {
     const CallResult result = call(6, failing_cmo);
-    EXPECT_TRUE(same_doubles(result.out, test::repeated(6, 0.0)));
+    EXPECT_TRUE(same_doubles(result.out, repeated(6, 0.0)));
     EXPECT_EQ(result.log, kTooLarge);
 }
 
@@ -89,10 +84,10 @@ TEST_F(CallFrame, UnopenableLogIsSkippedAndOutputStillZeroed)
     std::filesystem::create_directory("kq_inds.txt");
     std::vector<double> out(6, 1.0);
     failing_cmo(out.data());
-    EXPECT_TRUE(same_doubles(out, test::repeated(6, 0.0)));
+    EXPECT_TRUE(same_doubles(out, repeated(6, 0.0)));
     EXPECT_TRUE(std::filesystem::is_directory("kq_inds.txt"));
     EXPECT_TRUE(std::filesystem::is_empty("kq_inds.txt"));
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

@@ -1,5 +1,8 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails unless the library's dynamic symbol table defines exactly the
 # Itanium symbols of the export table.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/export_table.cmake)
+
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -13,13 +16,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-file(STRINGS ${TABLE} rows REGEX "^[0-9]")
-set(expected "")
-foreach(row IN LISTS rows)
-  string(REGEX REPLACE " +" ";" fields "${row}")
-  list(GET fields 2 symbol)
-  list(APPEND expected ${symbol})
-endforeach()
+kq_inds_read_export_field(${TABLE} itanium expected)
 
 list(SORT actual)
 list(SORT expected)

@@ -3,23 +3,17 @@
 #include <sys/resource.h>
 
 #include <climits>
-#include <string>
 #include <vector>
 
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
+#include "wandering_bars.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
 
-using test::CallResult;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
-
-class Cmo : public test::ExportTest {
+class Cmo : public ExportTest {
 protected:
     CallResult cmo(std::vector<double> series, int period)
     {
@@ -69,9 +63,7 @@ TEST_F(Cmo, ChecksInOrder)
     };
     const std::vector<double> series(10, 1.0);
     for (const Case& c : cases) {
-        const CallResult result = cmo(series, c.size, c.period);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-        EXPECT_EQ(result.log, std::string(c.message) + "\n") << c.size << ", " << c.period;
+        EXPECT_TRUE(refused(cmo(series, c.size, c.period), c.message)) << c.size << ", " << c.period;
     }
 }
 
@@ -82,14 +74,12 @@ TEST_F(Cmo, ReportsEachWindowsStorageInCreationOrder)
         const char* message;
     };
     const Case cases[] = {
-        {1, "CMO::Positive Momentum Array Memory Allocation Failure\n"},
-        {2, "CMO::Negative Momentum Array Memory Allocation Failure\n"},
+        {1, "CMO::Positive Momentum Array Memory Allocation Failure"},
+        {2, "CMO::Negative Momentum Array Memory Allocation Failure"},
     };
     for (const Case& c : cases) {
-        const test::FailingRequest refuse(c.failing_request);
-        const CallResult result = cmo({10, 11, 10, 10, 12, 11}, 2);
-        EXPECT_TRUE(same_doubles(result.out, repeated(6, 0.0)));
-        EXPECT_EQ(result.log, c.message);
+        const FailingRequest refuse(c.failing_request);
+        EXPECT_TRUE(refused(cmo({10, 11, 10, 10, 12, 11}, 2), c.message));
     }
 }
 
@@ -135,25 +125,22 @@ TEST_F(Cmo, NaNMovesPassThroughTheWindow)
 // An infinite move makes its windows inf / inf: NaN, not +-100.
 TEST_F(Cmo, InfiniteMovesGiveNaN)
 {
-    const double inf = test::kInf;
-    const CallResult result = cmo({1, inf, 2, 3, 4}, 1);
+    const CallResult result = cmo({1, kInf, 2, 3, 4}, 1);
     EXPECT_TRUE(same_doubles(result.out, {kNoValue, kNaN, kNaN, 100.0, 100.0}));
 }
 
 // A value depends on its own window of period + 1 bars and nothing earlier.
 TEST_F(Cmo, ValueDependsOnlyOnItsWindow)
 {
-    std::vector<double> series;
-    for (int i = 0; i < 40; ++i) series.push_back(100.0 + (i * 37 % 11) * 0.25 - (i % 3) * 0.5);
+    const std::vector<double> series = wandering_highs(40);
     const int period = 5;
     const CallResult full = cmo(series, period);
     for (int skip = 1; skip <= 10; ++skip) {
-        const CallResult tail = cmo(std::vector<double>(series.begin() + skip, series.end()), period);
-        EXPECT_TRUE(same_doubles(std::vector<double>(tail.out.begin() + period, tail.out.end()),
-                                 std::vector<double>(full.out.begin() + period + skip, full.out.end())))
+        const CallResult later = cmo(tail(series, skip), period);
+        EXPECT_TRUE(same_doubles(tail(later.out, period), tail(full.out, period + skip)))
             << "without the first " << skip << " bars";
     }
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

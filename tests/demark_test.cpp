@@ -3,21 +3,14 @@
 #include <climits>
 #include <cmath>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
 
 struct Case {
     std::vector<double> high;
@@ -26,7 +19,7 @@ struct Case {
     std::vector<double> expected;
 };
 
-class Demark : public test::ExportTest {
+class Demark : public ExportTest {
 protected:
     CallResult demark(std::vector<double> high, std::vector<double> low, int period)
     {
@@ -114,9 +107,7 @@ TEST_F(Demark, ChecksInOrder)
     const std::vector<double> high(10, 2.0);
     const std::vector<double> low(10, 1.0);
     for (const Rejection& c : cases) {
-        const CallResult result = demark(high, low, c.size, c.period);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-        EXPECT_EQ(result.log, std::string(c.message) + "\n") << c.size << ", " << c.period;
+        EXPECT_TRUE(refused(demark(high, low, c.size, c.period), c.message)) << c.size << ", " << c.period;
     }
 }
 
@@ -127,14 +118,12 @@ TEST_F(Demark, ReportsEachWindowsStorageInCreationOrder)
         const char* message;
     };
     const Refusal cases[] = {
-        {1, "TDREI::High Array Memory Allocation Failure\n"},
-        {2, "TDREI::Low Array Memory Allocation Failure\n"},
+        {1, "TDREI::High Array Memory Allocation Failure"},
+        {2, "TDREI::Low Array Memory Allocation Failure"},
     };
     for (const Refusal& c : cases) {
-        const test::FailingRequest refuse(c.failing_request);
-        const CallResult result = demark({10, 11, 11, 12, 11}, {9, 8, 9, 10, 9}, 2);
-        EXPECT_TRUE(same_doubles(result.out, repeated(5, 0.0)));
-        EXPECT_EQ(result.log, c.message);
+        const FailingRequest refuse(c.failing_request);
+        EXPECT_TRUE(refused(demark({10, 11, 11, 12, 11}, {9, 8, 9, 10, 9}, 2), c.message));
     }
 }
 
@@ -167,4 +156,4 @@ TEST_F(Demark, RollingMatchesAFreshWindowAndStaysInRange)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

@@ -8,11 +8,8 @@
 #include "export_call.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::kNaN;
-using test::same_doubles;
 
 template <class Container> void fill(Container& container, const std::vector<double>& values)
 {
@@ -37,27 +34,27 @@ TEST(DoubleArray, StartsAsZeros)
 
 TEST(DoubleArray, EmptyIsValidAndMakesNoRequest)
 {
-    const int before = test::storage_requests_made();
+    const int before = storage_requests_made();
     const DoubleArray array(0);
     EXPECT_EQ(array.alloc_failed, 0);
     EXPECT_EQ(array.size, 0);
     EXPECT_TRUE(same_doubles({array.sum()}, {0.0}));
-    EXPECT_EQ(test::storage_requests_made(), before);
+    EXPECT_EQ(storage_requests_made(), before);
 }
 
 TEST(DoubleArray, UnservableSizesFailWithoutARequest)
 {
     for (const std::int64_t count : {std::int64_t{-1}, std::int64_t{INT_MIN}, std::int64_t{INT_MAX} + 1}) {
-        const int before = test::storage_requests_made();
+        const int before = storage_requests_made();
         const AppendWindow window(count);
         EXPECT_EQ(window.alloc_failed, 1) << count;
-        EXPECT_EQ(test::storage_requests_made(), before) << count;
+        EXPECT_EQ(storage_requests_made(), before) << count;
     }
 }
 
 TEST(DoubleArray, RefusedRequestSetsTheFlag)
 {
-    const test::FailingRequest refuse_first(1);
+    const FailingRequest refuse_first(1);
     const PrependWindow window(3);
     EXPECT_EQ(window.alloc_failed, 1);
 }
@@ -148,7 +145,7 @@ TEST(DoubleMatrix, StoresRowByRow)
     ASSERT_EQ(matrix.alloc_failed, 0);
     EXPECT_EQ(matrix.rows, 2);
     EXPECT_EQ(matrix.cols, 3);
-    EXPECT_TRUE(same_doubles(std::vector<double>(matrix.data, matrix.data + 6), test::repeated(6, 0.0)));
+    EXPECT_TRUE(same_doubles(std::vector<double>(matrix.data, matrix.data + 6), repeated(6, 0.0)));
     matrix.at(2, 1) = 21.0;
     matrix.at(1, 3) = 13.0;
     EXPECT_EQ(matrix.data[3], 21.0);
@@ -165,10 +162,10 @@ TEST(DoubleMatrix, UnservableShapesFailWithoutARequest)
         {-1, 3}, {3, -1}, {INT_MIN, INT_MIN}, {std::int64_t{INT_MAX} + 1, 1}, {INT_MAX, INT_MAX},
     };
     for (const Case& c : cases) {
-        const int before = test::storage_requests_made();
+        const int before = storage_requests_made();
         const DoubleMatrix matrix(c.rows, c.cols);
         EXPECT_EQ(matrix.alloc_failed, 1) << c.rows << " x " << c.cols;
-        EXPECT_EQ(test::storage_requests_made(), before) << c.rows << " x " << c.cols;
+        EXPECT_EQ(storage_requests_made(), before) << c.rows << " x " << c.cols;
     }
 }
 
@@ -181,4 +178,4 @@ TEST(DoubleMatrix, EmptyShapesAreValid)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

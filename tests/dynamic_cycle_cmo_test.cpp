@@ -12,27 +12,21 @@
 #include "kq_inds.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
 
-using test::CallResult;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
-
-constexpr const char* kZeroPeriod = "DCYCLE_CMO::Computed Period is Zero\n";
-constexpr const char* kPositiveStorage = "DCYCLE_CMO::Positive Momentum Array Memory Allocation Failure\n";
-constexpr const char* kNegativeStorage = "DCYCLE_CMO::Negative Meomentum Array Memory Allocation Failure\n";
+constexpr const char* kZeroPeriod = "DCYCLE_CMO::Computed Period is Zero";
+constexpr const char* kPositiveStorage = "DCYCLE_CMO::Positive Momentum Array Memory Allocation Failure";
+constexpr const char* kNegativeStorage = "DCYCLE_CMO::Negative Meomentum Array Memory Allocation Failure";
 
 struct Case {
     std::vector<double> series;
     std::vector<int> cycles;
     std::vector<double> expected;
-    std::optional<std::string> log;
+    const char* message;  // the logged line, nullptr for none
 };
 
-class DynamicCycleCmo : public test::ExportTest {
+class DynamicCycleCmo : public ExportTest {
 protected:
     CallResult dcycle(std::vector<double> series, std::vector<int> cycles)
     {
@@ -52,7 +46,8 @@ protected:
         ::testing::Message cycles;
         for (const int cycle : c.cycles) cycles << cycle << " ";
         EXPECT_TRUE(same_doubles(result.out, c.expected)) << "cycles " << cycles;
-        EXPECT_EQ(result.log, c.log) << "cycles " << cycles;
+        EXPECT_EQ(result.log, c.message ? std::optional(std::string(c.message) + "\n") : std::nullopt)
+            << "cycles " << cycles;
     }
 };
 
@@ -66,12 +61,12 @@ std::vector<int> constant(int cycle) { return std::vector<int>(7, cycle); }
 
 TEST_F(DynamicCycleCmo, WorkedExampleBuildsAPairOfWindowsPerValuedBar)
 {
-    const int requests_before = test::storage_requests_made();
-    const test::StorageWatch watch;
+    const int requests_before = storage_requests_made();
+    const StorageWatch watch;
     const CallResult result = dcycle({10, 11, 10, 12, 12, 11}, {4, 4, 4, 6, 2, 5});
     EXPECT_TRUE(same_doubles(result.out, {kNoValue, kNoValue, 0.0, 50.0, 100.0, -100.0}));
     EXPECT_EQ(result.log, std::nullopt);
-    EXPECT_EQ(test::storage_requests_made() - requests_before, 8) << "two windows for each of bars 2 to 5";
+    EXPECT_EQ(storage_requests_made() - requests_before, 8) << "two windows for each of bars 2 to 5";
     EXPECT_EQ(watch.peak_blocks_held(), 2) << "each bar's windows are gone before the next bar's";
 }
 
@@ -85,26 +80,23 @@ TEST_F(DynamicCycleCmo, Cycles)
         {kSeries, constant(0), kFailed, kZeroPeriod},
         {kSeries, constant(1), kFailed, kZeroPeriod},
         // Half cycles truncate, and a half cycle of 1 counts as 2.
-        {kSeries, constant(2), kTwoMoveWindows, std::nullopt},
-        {kSeries, constant(3), kTwoMoveWindows, std::nullopt},
-        {kSeries, constant(4), kTwoMoveWindows, std::nullopt},
-        {kSeries, constant(5), kTwoMoveWindows, std::nullopt},
-        {kSeries, constant(6), kThreeMoveWindows, std::nullopt},
-        {kSeries, constant(7), kThreeMoveWindows, std::nullopt},
-        {kSeries, constant(8), {kNoValue, kNoValue, kNoValue, kNoValue, 50.0, 0.0, 66.66666666666666}, std::nullopt},
+        {kSeries, constant(2), kTwoMoveWindows, nullptr},
+        {kSeries, constant(3), kTwoMoveWindows, nullptr},
+        {kSeries, constant(4), kTwoMoveWindows, nullptr},
+        {kSeries, constant(5), kTwoMoveWindows, nullptr},
+        {kSeries, constant(6), kThreeMoveWindows, nullptr},
+        {kSeries, constant(7), kThreeMoveWindows, nullptr},
+        {kSeries, constant(8), {kNoValue, kNoValue, kNoValue, kNoValue, 50.0, 0.0, 66.66666666666666}, nullptr},
         // A window may reach back to bar 0 and no further; warm-up bars need not be a prefix.
-        {kSeries,
-         {4, 4, 4, 4, 8, 4, 4},
-         {kNoValue, kNoValue, 0.0, 33.33333333333333, 50.0, -100.0, 50.0},
-         std::nullopt},
+        {kSeries, {4, 4, 4, 4, 8, 4, 4}, {kNoValue, kNoValue, 0.0, 33.33333333333333, 50.0, -100.0, 50.0}, nullptr},
         {kSeries,
          {4, 4, 4, 4, 10, 4, 4},
          {kNoValue, kNoValue, 0.0, 33.33333333333333, kNoValue, -100.0, 50.0},
-         std::nullopt},
+         nullptr},
         {kSeries,
          {4, 4, 4, 4, 2'000'000'000, 4, 4},
          {kNoValue, kNoValue, 0.0, 33.33333333333333, kNoValue, -100.0, 50.0},
-         std::nullopt},
+         nullptr},
         // A bad cycle at the last bar zeroes the values already written.
         {kSeries, {4, 4, 4, 4, 4, 4, 1}, kFailed, kZeroPeriod},
         {kSeries, {4, 4, 4, 4, 4, 4, -1}, kFailed, kZeroPeriod},
@@ -122,15 +114,15 @@ TEST_F(DynamicCycleCmo, FlatAndNaNMovesAreNoMovement)
 {
     const std::vector<int> half_two(6, 4);
     const Case cases[] = {
-        {{3, 3, 3, 4, 4, 4}, half_two, {kNoValue, kNoValue, kNaN, 100.0, 100.0, kNaN}, std::nullopt},
-        {{1, 2, kNaN, 4, 5, 6}, half_two, {kNoValue, kNoValue, 100.0, kNaN, 100.0, 100.0}, std::nullopt},
-        {{6, 5, kNaN, 3, 2, 1}, half_two, {kNoValue, kNoValue, -100.0, kNaN, -100.0, -100.0}, std::nullopt},
+        {{3, 3, 3, 4, 4, 4}, half_two, {kNoValue, kNoValue, kNaN, 100.0, 100.0, kNaN}, nullptr},
+        {{1, 2, kNaN, 4, 5, 6}, half_two, {kNoValue, kNoValue, 100.0, kNaN, 100.0, 100.0}, nullptr},
+        {{6, 5, kNaN, 3, 2, 1}, half_two, {kNoValue, kNoValue, -100.0, kNaN, -100.0, -100.0}, nullptr},
         // One-sided windows give exactly +-100, whatever the sizes of the moves.
-        {{0.1, 0.3, 0.6, 1.0}, {6, 6, 6, 6}, {kNoValue, kNoValue, kNoValue, 100.0}, std::nullopt},
+        {{0.1, 0.3, 0.6, 1.0}, {6, 6, 6, 6}, {kNoValue, kNoValue, kNoValue, 100.0}, nullptr},
         {{1.0, 0.9, 0.6, 0.2, 0.2, 0.2},
          {6, 6, 6, 6, 6, 6},
          {kNoValue, kNoValue, kNoValue, -100.0, -100.0, -100.0},
-         std::nullopt},
+         nullptr},
     };
     for (const Case& c : cases) expect_case(c);
 }
@@ -148,10 +140,8 @@ TEST_F(DynamicCycleCmo, ReportsEachWindowsStorageInCreationOrder)
         {6, kNegativeStorage},
     };
     for (const Refusal& c : cases) {
-        const test::FailingRequest refuse(c.failing_request);
-        const CallResult result = dcycle(kSeries, constant(4));
-        EXPECT_TRUE(same_doubles(result.out, kFailed)) << "request " << c.failing_request;
-        EXPECT_EQ(result.log, c.message) << "request " << c.failing_request;
+        const FailingRequest refuse(c.failing_request);
+        EXPECT_TRUE(refused(dcycle(kSeries, constant(4)), c.message)) << "request " << c.failing_request;
     }
 }
 
@@ -190,4 +180,4 @@ TEST_F(DynamicCycleCmo, ConstantCycleMatchesTheCmoAndStaysInRange)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

@@ -17,13 +17,8 @@
 #include "momentum.h"
 #include "range.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kInf;
-using test::kNaN;
-using test::same_doubles;
 
 struct Bars {
     std::vector<double> high;
@@ -195,7 +190,7 @@ std::vector<Case> cases()
     return all;
 }
 
-class Kernels : public test::ExportTest, public ::testing::WithParamInterface<Indicator> {
+class Kernels : public ExportTest, public ::testing::WithParamInterface<Indicator> {
 protected:
     CallResult run(Bars& bars, const Case& c, std::optional<Kernel> kernel)
     {
@@ -249,4 +244,4 @@ TEST(KernelChoice, ExportsTakeAvx2WhereTheProcessorHasIt)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

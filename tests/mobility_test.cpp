@@ -15,15 +15,8 @@
 #include "mobility.h"
 #include "scripted_storage.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kInf;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
 
 struct Bars {
     std::vector<double> high;
@@ -51,7 +44,7 @@ std::vector<double> after_warm_up(int period, std::vector<double> values)
 
 std::string line(const char* message) { return std::string(message) + "\n"; }
 
-class MobilityOscillator : public test::ExportTest {
+class MobilityOscillator : public ExportTest {
 protected:
     CallResult mo(Bars bars, int period, int resolution)
     {
@@ -95,8 +88,7 @@ TEST_F(MobilityOscillator, WorkedExampleAndItsOtherCloses)
             EXPECT_EQ(result.log, std::nullopt) << c.close;
         }
         else {
-            EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0))) << c.close;
-            EXPECT_EQ(result.log, line(c.message)) << c.close;
+            EXPECT_TRUE(refused(result, c.message)) << c.close;
         }
     }
 }
@@ -234,9 +226,8 @@ TEST_F(MobilityOscillator, StartUpChecksInOrder)
     };
     for (const Case& c : cases) {
         Bars bars = worked_example(103.5);
-        const CallResult result = mo(bars, c.size, c.period, c.resolution);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-        EXPECT_EQ(result.log, line(c.message)) << c.size << ", " << c.period << ", " << c.resolution;
+        EXPECT_TRUE(refused(mo(bars, c.size, c.period, c.resolution), c.message))
+            << c.size << ", " << c.period << ", " << c.resolution;
     }
 }
 
@@ -251,10 +242,8 @@ TEST_F(MobilityOscillator, ReportsEachBuffersStorageInCreationOrder)
         "Mobility Oscillator::T Matrix Memory Allocation Error",
     };
     for (int request = 1; request <= 6; ++request) {
-        const test::FailingRequest refuse(request);
-        const CallResult result = mo(worked_example(103.5), 8, 4);
-        EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0)));
-        EXPECT_EQ(result.log, line(messages[request - 1])) << "request " << request;
+        const FailingRequest refuse(request);
+        EXPECT_TRUE(refused(mo(worked_example(103.5), 8, 4), messages[request - 1])) << "request " << request;
     }
 }
 
@@ -275,11 +264,10 @@ TEST_F(MobilityOscillator, HugeSizesFailAtTheirBuffer)
         {5, INT_MAX - 1, "Mobility Oscillator::Boundary Array Memory Allocation Error"},
         {65536, 65535, "Mobility Oscillator::T Matrix Memory Allocation Error"},
     };
-    const test::StorageLimit one_gibibyte(std::size_t{1} << 27);
+    const StorageLimit one_gibibyte(std::size_t{1} << 27);
     for (const Case& c : cases) {
-        const CallResult result = mo(worked_example(103.5), c.period, c.resolution);
-        EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0)));
-        EXPECT_EQ(result.log, line(c.message)) << c.period << ", " << c.resolution;
+        EXPECT_TRUE(refused(mo(worked_example(103.5), c.period, c.resolution), c.message))
+            << c.period << ", " << c.resolution;
     }
 }
 
@@ -331,9 +319,7 @@ TEST_F(MobilityOscillator, BadWindowFailsWithItsMessage)
         {"flat window", {repeated(8, 102.0), repeated(8, 102.0), repeated(8, 102.0)}, kFlat},
     };
     for (const Case& c : cases) {
-        const CallResult result = mo(c.bars, 8, 4);
-        EXPECT_TRUE(same_doubles(result.out, repeated(8, 0.0))) << c.what;
-        EXPECT_EQ(result.log, line(c.message)) << c.what;
+        EXPECT_TRUE(refused(mo(c.bars, 8, 4), c.message)) << c.what;
     }
 }
 
@@ -372,9 +358,7 @@ TEST_F(MobilityOscillator, LaterBarFailureZeroesEverything)
         {"flat window at bar 9", steps_down, 5, kFlat},
     };
     for (const Case& c : cases) {
-        const CallResult result = mo(c.bars, c.period, 4);
-        EXPECT_TRUE(same_doubles(result.out, repeated(static_cast<int>(c.bars.high.size()), 0.0))) << c.what;
-        EXPECT_EQ(result.log, line(c.message)) << c.what;
+        EXPECT_TRUE(refused(mo(c.bars, c.period, 4), c.message)) << c.what;
     }
 }
 
@@ -468,4 +452,4 @@ TEST(CpfdMessage, FormatsIndexAndCloseWithinItsBuffer)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

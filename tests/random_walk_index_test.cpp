@@ -8,16 +8,10 @@
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
+#include "wandering_bars.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
-
-using test::CallResult;
-using test::kInf;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
 
 using Export = void (*)(double* const, double* const, int, int, double* const);
 
@@ -35,24 +29,7 @@ struct Bars {
     std::vector<double> low;
 };
 
-// A wandering series whose ranges and extremes change from bar to bar.
-Bars wandering_bars(int n)
-{
-    Bars bars;
-    for (int i = 0; i < n; ++i) {
-        const double high = 100.0 + (i * 37 % 11) * 0.25 - (i % 3) * 0.5;
-        bars.high.push_back(high);
-        bars.low.push_back(high - 0.5 - (i * 13 % 7) * 0.125);
-    }
-    return bars;
-}
-
-std::vector<double> tail(const std::vector<double>& values, int from)
-{
-    return std::vector<double>(values.begin() + from, values.end());
-}
-
-class RandomWalkIndex : public test::ExportTest {
+class RandomWalkIndex : public ExportTest {
 protected:
     CallResult run(const Index& index, Bars bars, int period)
     {
@@ -121,9 +98,8 @@ TEST_F(RandomWalkIndex, ChecksInOrder)
     const Bars bars{repeated(10, 2.0), repeated(10, 1.0)};
     for (const Index& index : both) {
         for (const Case& c : cases) {
-            const CallResult result = run(index, bars, c.size, c.period);
-            EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-            EXPECT_EQ(result.log, std::string(index.tag) + "::" + c.reason + "\n") << c.size << ", " << c.period;
+            EXPECT_TRUE(refused(run(index, bars, c.size, c.period), std::string(index.tag) + "::" + c.reason))
+                << c.size << ", " << c.period;
         }
     }
 }
@@ -146,10 +122,9 @@ TEST_F(RandomWalkIndex, ReportsEachWindowsStorageAfterTheArguments)
     const Bars bars{{10, 11, 12, 11, 13, 14}, {8, 10, 9, 10, 11, 12}};
     for (const Index& index : both) {
         for (const Case& c : cases) {
-            const test::FailingRequest refuse(c.failing_request);
-            const CallResult result = run(index, bars, c.period);
-            EXPECT_TRUE(same_doubles(result.out, repeated(6, 0.0)));
-            EXPECT_EQ(result.log, std::string(index.tag) + "::" + c.reason + "\n") << "request " << c.failing_request;
+            const FailingRequest refuse(c.failing_request);
+            EXPECT_TRUE(refused(run(index, bars, c.period), std::string(index.tag) + "::" + c.reason))
+                << "request " << c.failing_request;
         }
     }
 }
@@ -181,7 +156,7 @@ TEST_F(RandomWalkIndex, ValueDependsOnlyOnItsWindow)
 {
     const int size = 40;
     const int period = 6;
-    const Bars bars = wandering_bars(size);
+    const Bars bars{wandering_highs(size), wandering_lows(size)};
     for (const Index& index : both) {
         const CallResult full = run(index, bars, period);
         for (int skip = 1; skip <= size - period - 1; ++skip) {
@@ -197,7 +172,7 @@ TEST_F(RandomWalkIndex, NaNPoisonsTheWindowsHoldingIt)
 {
     const int period = 4;
     const int nan_bar = 9;
-    const Bars clean = wandering_bars(20);
+    const Bars clean{wandering_highs(20), wandering_lows(20)};
     for (const Index& index : both) {
         std::vector<double> expected = run(index, clean, period).out;
         for (int t = nan_bar; t < nan_bar + period; ++t) expected[static_cast<std::size_t>(t)] = kNaN;
@@ -211,4 +186,4 @@ TEST_F(RandomWalkIndex, NaNPoisonsTheWindowsHoldingIt)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

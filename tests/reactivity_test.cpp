@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <string>
 #include <vector>
 
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
+#include "wandering_bars.h"
 
-namespace kq {
+namespace kq::test {
 namespace {
 
-using test::CallResult;
-using test::kInf;
-using test::kNaN;
-using test::kNoValue;
-using test::repeated;
-using test::same_doubles;
-
-constexpr const char* kAllocationError = "REACTIVITY::Memory Allocation Error\n";
+constexpr const char* kAllocationError = "REACTIVITY::Memory Allocation Error";
 
 struct Bars {
     std::vector<double> high;
@@ -26,25 +19,7 @@ struct Bars {
     std::vector<double> third;
 };
 
-// Ranges, midpoints and the third series all change from bar to bar.
-Bars wandering_bars(int n)
-{
-    Bars bars;
-    for (int i = 0; i < n; ++i) {
-        const double high = 100.0 + (i * 37 % 11) * 0.25 - (i % 3) * 0.5;
-        bars.high.push_back(high);
-        bars.low.push_back(high - 0.5 - (i * 13 % 7) * 0.125);
-        bars.third.push_back(1000.0 + (i * 29 % 17) * 10.0);
-    }
-    return bars;
-}
-
-std::vector<double> tail(const std::vector<double>& values, int from)
-{
-    return std::vector<double>(values.begin() + from, values.end());
-}
-
-class Reactivity : public test::ExportTest {
+class Reactivity : public ExportTest {
 protected:
     CallResult reactivity(Bars bars, int period)
     {
@@ -115,14 +90,14 @@ TEST_F(Reactivity, ChecksInOrderBeforeAnyStorage)
         const char* message;
     };
     const Case cases[] = {
-        {0, 3, "REACTIVITY::Passed in Array Size OR Period is Zero\n"},
-        {10, 0, "REACTIVITY::Passed in Array Size OR Period is Zero\n"},
-        {0, 0, "REACTIVITY::Passed in Array Size OR Period is Zero\n"},
-        {0, -1, "REACTIVITY::Passed in Array Size OR Period is Zero\n"},
-        {10, 10, "REACTIVITY::Period is too large for array size\n"},
-        {10, 11, "REACTIVITY::Period is too large for array size\n"},
-        {10, INT_MAX, "REACTIVITY::Period is too large for array size\n"},
-        {-5, 3, "REACTIVITY::Period is too large for array size\n"},
+        {0, 3, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+        {10, 0, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+        {0, 0, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+        {0, -1, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+        {10, 10, "REACTIVITY::Period is too large for array size"},
+        {10, 11, "REACTIVITY::Period is too large for array size"},
+        {10, INT_MAX, "REACTIVITY::Period is too large for array size"},
+        {-5, 3, "REACTIVITY::Period is too large for array size"},
         {10, -1, kAllocationError},
         {10, -9, kAllocationError},
         {10, INT_MIN, kAllocationError},
@@ -130,11 +105,9 @@ TEST_F(Reactivity, ChecksInOrderBeforeAnyStorage)
     };
     const Bars bars{repeated(10, 2.0), repeated(10, 1.0), repeated(10, 1.0)};
     for (const Case& c : cases) {
-        const int requests_before = test::storage_requests_made();
-        const CallResult result = reactivity(bars, c.size, c.period);
-        EXPECT_TRUE(same_doubles(result.out, repeated(c.size > 0 ? c.size : 0, 0.0)));
-        EXPECT_EQ(result.log, c.message) << c.size << ", " << c.period;
-        EXPECT_EQ(test::storage_requests_made(), requests_before) << c.size << ", " << c.period;
+        const int requests_before = storage_requests_made();
+        EXPECT_TRUE(refused(reactivity(bars, c.size, c.period), c.message)) << c.size << ", " << c.period;
+        EXPECT_EQ(storage_requests_made(), requests_before) << c.size << ", " << c.period;
     }
 }
 
@@ -144,16 +117,14 @@ TEST_F(Reactivity, EitherBufferFailingIsAnAllocationError)
 {
     const Bars bars{{11, 12, 14, 13, 15}, {9, 10, 11, 12, 13}, {100, 200, 100, 300, 100}};
     for (const int failing_request : {1, 2}) {
-        const int requests_before = test::storage_requests_made();
-        const test::FailingRequest refuse(failing_request);
-        const CallResult result = reactivity(bars, 2);
-        EXPECT_TRUE(same_doubles(result.out, repeated(5, 0.0)));
-        EXPECT_EQ(result.log, kAllocationError);
-        EXPECT_EQ(test::storage_requests_made() - requests_before, failing_request);
+        const int requests_before = storage_requests_made();
+        const FailingRequest refuse(failing_request);
+        EXPECT_TRUE(refused(reactivity(bars, 2), kAllocationError));
+        EXPECT_EQ(storage_requests_made() - requests_before, failing_request);
     }
-    const int requests_before = test::storage_requests_made();
+    const int requests_before = storage_requests_made();
     EXPECT_EQ(reactivity(bars, 2).log, std::nullopt);
-    EXPECT_EQ(test::storage_requests_made() - requests_before, 2);
+    EXPECT_EQ(storage_requests_made() - requests_before, 2);
 }
 
 // Each case has one value, at slot 2, for the window of bars 1 and 2.
@@ -184,7 +155,7 @@ TEST_F(Reactivity, ValueDependsOnlyOnItsWindow)
 {
     const int size = 40;
     const int period = 6;
-    const Bars bars = wandering_bars(size);
+    const Bars bars{wandering_highs(size), wandering_lows(size), wandering_volumes(size)};
     const CallResult full = reactivity(bars, period);
     for (int skip = 1; skip <= size - period - 1; ++skip) {
         const CallResult later =
@@ -200,7 +171,7 @@ TEST_F(Reactivity, NaNPoisonsTheSlotsThatUseIt)
 {
     const int period = 4;
     const std::size_t nan_bar = 9;
-    const Bars clean = wandering_bars(20);
+    const Bars clean{wandering_highs(20), wandering_lows(20), wandering_volumes(20)};
     const std::vector<double> clean_out = reactivity(clean, period).out;
     struct Case {
         const char* name;
@@ -222,4 +193,4 @@ TEST_F(Reactivity, NaNPoisonsTheSlotsThatUseIt)
 }
 
 }  // namespace
-}  // namespace kq
+}  // namespace kq::test

@@ -45,6 +45,23 @@ bool same_double(double a, double b)
 
 std::vector<double> repeated(int n, double value) { return std::vector<double>(static_cast<std::size_t>(n), value); }
 
+std::vector<double> tail(const std::vector<double>& values, int from)
+{
+    return std::vector<double>(values.begin() + from, values.end());
+}
+
+::testing::AssertionResult refused(const CallResult& result, const std::string& message)
+{
+    const ::testing::AssertionResult zeroed =
+        same_doubles(result.out, repeated(static_cast<int>(result.out.size()), 0.0));
+    const std::optional<std::string> expected_log = message + "\n";
+    if (zeroed && result.log == expected_log) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    if (!zeroed) failure << "the output is not all +0.0: " << zeroed.message() << "; ";
+    return failure << "the log is " << ::testing::PrintToString(result.log) << ", expected "
+                   << ::testing::PrintToString(expected_log);
+}
+
 void ExportTest::SetUp()
 {
     previous_dir_ = std::filesystem::current_path();

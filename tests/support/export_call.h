@@ -32,6 +32,13 @@ struct CallResult {
 // A vector of `n` copies of `value`.
 std::vector<double> repeated(int n, double value);
 
+// The values from index `from` on.
+std::vector<double> tail(const std::vector<double>& values, int from);
+
+// A call refused as the host sees it: every slot +0.0 and a log file of the
+// one line `message`.
+::testing::AssertionResult refused(const CallResult& result, const std::string& message);
+
 // The log file lives in the current directory, so each test gets a fresh one.
 class ExportTest : public ::testing::Test {
 protected:

@@ -1,0 +1,146 @@
+# exports/export_table.txt is the one list of what the library exports. Every
+# platform's form of it (module-definition files, the tests' row list, the
+# Microsoft-name probe) is generated from it here, at configure time, so a new
+# row takes effect with no other edit.
+#
+# A row is "ordinal name itanium-symbol microsoft-symbol"; lines starting with
+# '#' are comments.
+
+# Rewrites `path` only when its contents change, so an unchanged table
+# rebuilds nothing. (file(CONFIGURE) would expand the '@...@' inside the
+# Microsoft names.)
+function(kq_inds_write_if_changed path content)
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${content}")
+endfunction()
+
+# Sets `out_var` to the rows sorted by ordinal, each "ordinal|name|itanium|microsoft".
+function(kq_inds_read_export_table table out_var)
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
+  endif()
+  file(STRINGS "${table}" lines)
+  set(rows "")
+  set(ordinals "")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(LENGTH fields field_count)
+    if(NOT field_count EQUAL 4)
+      message(FATAL_ERROR "${table}: a row needs ordinal, name, Itanium and Microsoft symbol: '${line}'")
+    endif()
+    list(GET fields 0 ordinal)
+    list(GET fields 1 name)
+    list(GET fields 2 itanium)
+    list(GET fields 3 microsoft)
+    if(NOT ordinal MATCHES "^[1-9][0-9]*$")
+      message(FATAL_ERROR "${table}: ordinal '${ordinal}' is not a positive number")
+    endif()
+    if(NOT name MATCHES "^kq_[A-Za-z]+$")
+      message(FATAL_ERROR "${table}: '${name}' is not an export name")
+    endif()
+    # The symbols must at least be this name's; the tests check the rest.
+    string(LENGTH "${name}" name_length)
+    if(NOT itanium MATCHES "^_Z${name_length}${name}[A-Za-z0-9_]+$")
+      message(FATAL_ERROR "${table}: '${itanium}' is not an Itanium symbol of ${name}")
+    endif()
+    if(NOT microsoft MATCHES "^\\?${name}@@[A-Z0-9@$_?]+$")
+      message(FATAL_ERROR "${table}: '${microsoft}' is not a Microsoft symbol of ${name}")
+    endif()
+    if(ordinal IN_LIST ordinals OR name IN_LIST names)
+      message(FATAL_ERROR "${table}: ordinal ${ordinal} or name ${name} appears twice")
+    endif()
+    list(APPEND ordinals ${ordinal})
+    list(APPEND names ${name})
+    list(APPEND rows "${ordinal}|${name}|${itanium}|${microsoft}")
+  endforeach()
+  if(rows STREQUAL "")
+    message(FATAL_ERROR "${table}: no exports")
+  endif()
+  list(SORT rows COMPARE NATURAL)
+  # The host counts on ordinals 1 .. n, one per export.
+  list(LENGTH rows row_count)
+  foreach(expected RANGE 1 ${row_count})
+    if(NOT expected IN_LIST ordinals)
+      message(FATAL_ERROR "${table}: ordinals must run from 1 to ${row_count}; ${expected} is missing")
+    endif()
+  endforeach()
+  set(${out_var} "${rows}" PARENT_SCOPE)
+endfunction()
+
+# Splits one row into `<prefix>_ordinal`, `_name`, `_itanium` and `_microsoft`.
+macro(kq_inds_split_export_row row prefix)
+  string(REPLACE "|" ";" _kq_inds_fields "${row}")
+  list(GET _kq_inds_fields 0 ${prefix}_ordinal)
+  list(GET _kq_inds_fields 1 ${prefix}_name)
+  list(GET _kq_inds_fields 2 ${prefix}_itanium)
+  list(GET _kq_inds_fields 3 ${prefix}_microsoft)
+endmacro()
+
+# Sets `out_var` to one field (ordinal, name, itanium or microsoft) of every
+# row, in ordinal order.
+function(kq_inds_read_export_field table field out_var)
+  if(NOT field MATCHES "^(ordinal|name|itanium|microsoft)$")
+    message(FATAL_ERROR "an export row has no field '${field}'")
+  endif()
+  kq_inds_read_export_table("${table}" rows)
+  set(values "")
+  foreach(row IN LISTS rows)
+    kq_inds_split_export_row("${row}" export)
+    list(APPEND values "${export_${field}}")
+  endforeach()
+  set(${out_var} "${values}" PARENT_SCOPE)
+endfunction()
+
+# Writes both forms of the module-definition file: `mingw_def` maps each
+# Microsoft name onto the GCC symbol that defines it (MinGW), `plain_def`
+# lists the Microsoft names alone, which a Microsoft compiler defines itself.
+function(kq_inds_write_module_definitions table mingw_def plain_def)
+  kq_inds_read_export_table("${table}" rows)
+  set(header "; Generated from exports/export_table.txt at configure time: edit the table, not this file.\nLIBRARY kq_inds.dll\nEXPORTS\n")
+  set(mingw "${header}")
+  set(plain "${header}")
+  foreach(row IN LISTS rows)
+    kq_inds_split_export_row("${row}" export)
+    string(APPEND mingw "    ${export_microsoft}=${export_itanium} @${export_ordinal}\n")
+    string(APPEND plain "    ${export_microsoft} @${export_ordinal}\n")
+  endforeach()
+  kq_inds_write_if_changed("${mingw_def}" "${mingw}")
+  kq_inds_write_if_changed("${plain_def}" "${plain}")
+endfunction()
+
+# Writes the rows as C++ initialisers {ordinal, "name", "itanium", "microsoft"},
+# for test programs that look the exports up at run time.
+function(kq_inds_write_export_rows table output)
+  kq_inds_read_export_table("${table}" rows)
+  set(text "// Generated from exports/export_table.txt at configure time.\n")
+  foreach(row IN LISTS rows)
+    kq_inds_split_export_row("${row}" export)
+    string(APPEND text "{${export_ordinal}, \"${export_name}\", \"${export_itanium}\", \"${export_microsoft}\"},\n")
+  endforeach()
+  kq_inds_write_if_changed("${output}" "${text}")
+endfunction()
+
+# Writes a source file that takes the address of every export of the table,
+# as declared in the public header: compiled for a Microsoft target, its
+# undefined symbols are the names that compiler gives the declarations.
+function(kq_inds_write_address_probe table output)
+  kq_inds_read_export_table("${table}" rows)
+  set(text "// Generated from exports/export_table.txt at configure time.\n#include \"kq_inds.h\"\n\n")
+  string(APPEND text "using Entry = void (*)();\nextern const Entry kq_inds_addresses[];\nconst Entry kq_inds_addresses[] = {\n")
+  foreach(row IN LISTS rows)
+    kq_inds_split_export_row("${row}" export)
+    string(APPEND text "    reinterpret_cast<Entry>(&${export_name}),\n")
+  endforeach()
+  string(APPEND text "};\n")
+  kq_inds_write_if_changed("${output}" "${text}")
+endfunction()

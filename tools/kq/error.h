@@ -1,0 +1,25 @@
+// How kq ends a run that cannot complete: one line on standard error and an
+// exit status that tells a script what went wrong.
+#ifndef KQ_TOOLS_KQ_ERROR_H
+#define KQ_TOOLS_KQ_ERROR_H
+
+#include <stdexcept>
+#include <string>
+
+namespace kq::host {
+
+enum ExitStatus : int {
+    kSuccess = 0,
+    kBadInput = 1,    // the command line, the input file, the library or its symbols
+    kCallFailed = 2,  // the library refused a call and logged why
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(ExitStatus exit_status, const std::string& message) : std::runtime_error(message), status(exit_status) {}
+    const ExitStatus status;
+};
+
+}  // namespace kq::host
+
+#endif

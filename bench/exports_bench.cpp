@@ -1,6 +1,7 @@
-// The window exports, each in its straightforward form beside the kernels
-// its export can pick, on the same bars in the same run, so that the ratios
-// hold for this machine. Reported as bars per second.
+// Every export but the Mobility Oscillator (mobility_bench.cpp), as bars per
+// second. The window exports run in their straightforward form beside the
+// kernels their export can pick, on the same bars in the same run, so that
+// the ratios hold for the machine; the others run as they are.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,6 +107,22 @@ void dynamic_cycle_cmo(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * size);
 }
 
+// The whole cascade: `levels` passes, then the smooth of the last.
+void redundant_haar(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    const int levels = static_cast<int>(state.range(1));
+    Bars bars = bars_of(size);
+    std::vector<double> out(static_cast<std::size_t>(size));
+    for (auto _ : state) {
+        kq_redunhaar(bars.high.data(), size, levels, levels, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    if (out.back() == 0.0) state.SkipWithError("the call failed (see kq_inds.txt)");
+    state.SetItemsProcessed(state.iterations() * size);
+}
+
 void measure(benchmark::State& state, const Export& which, std::optional<Kernel> kernel)
 {
     const int size = static_cast<int>(state.range(0));
@@ -142,6 +159,10 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("kq_dCycleCmo/export", dynamic_cycle_cmo)
         ->ArgNames({"bars", "period"})
         ->ArgsProduct({{500, 100'000, 1'000'000}, {14, 50, 100}})
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("kq_redunhaar/export", redundant_haar)
+        ->ArgNames({"bars", "levels"})
+        ->ArgsProduct({{500, 100'000, 1'000'000}, {4, 8}})
         ->Unit(benchmark::kMicrosecond);
     return true;
 }();

@@ -1,7 +1,8 @@
-# Fails if a unit built with -mavx2 defines anything but plain global
-# functions. A weak or unique symbol (an inline function, a template
-# instantiation) could be the copy the linker keeps for baseline callers as
-# well, and would then run AVX2 instructions on processors without them.
+# Fails if a unit built with -mavx2 defines code the linker could share: a
+# weak or unique function (an inline function, a template instantiation) may
+# be the copy it keeps for baseline callers as well, which would then run
+# AVX2 instructions on processors without them. Weak data (V, such as the
+# exception personality's DW.ref word) holds no instructions.
 set(checked 0)
 foreach(object IN LISTS OBJECTS)
   if(NOT object MATCHES "_avx2\\.cpp\\.o(bj)?$")
@@ -17,7 +18,7 @@ foreach(object IN LISTS OBJECTS)
     if(line MATCHES "^([^ ]+) ([A-Za-z]) ")
       set(symbol ${CMAKE_MATCH_1})
       set(type ${CMAKE_MATCH_2})
-      if(NOT type MATCHES "^[TtrbdN]$")
+      if(NOT type MATCHES "^[TtrbdNV]$")
         message(FATAL_ERROR "${object} defines ${symbol} as '${type}'")
       endif()
     endif()

@@ -208,12 +208,14 @@ template <class L, class Sweep> void sweep_slots(Sweep& sweep, int first_slot, i
 {
     constexpr int block_slots = L::block * L::width;
     Carried carried[2];
-    for (int t0 = first_slot; t0 < end_slot; t0 += tile_slots) {
-        const int t1 = smaller(t0 + tile_slots, end_slot);
-        if (t1 - t0 < L::width) t0 = t1 - L::width;
+    // Steps are taken as what remains, so that no index passes INT_MAX.
+    for (int next = first_slot; next < end_slot;) {
+        const int t1 = next + smaller(tile_slots, end_slot - next);
+        const int t0 = t1 - next < L::width ? t1 - L::width : next;
+        next = t1;
         const int slots = t1 - t0;
-        for (int k0 = 0; k0 < sweep.period; k0 += piece_elements) {
-            const int k1 = smaller(k0 + piece_elements, sweep.period);
+        for (int k0 = 0, k1 = 0; k0 < sweep.period; k0 = k1) {
+            k1 = k0 + smaller(piece_elements, sweep.period - k0);
             const int first = Sweep::order == Order::oldest_first ? t0 - sweep.period + 1 + k0 : t0 - (k1 - 1);
             const Sources sources = sweep.template stage<L>(first, slots + (k1 - k0) - 1);
             const Carried& from = carried[(k0 / piece_elements + 1) % 2];

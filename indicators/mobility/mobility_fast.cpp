@@ -4,8 +4,10 @@
 // Nothing here may fuse a multiply and an add: no FMA target is ever named.
 #include "mobility_fast.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #if KQ_INDS_X86_KERNELS
 #include <immintrin.h>
@@ -17,26 +19,85 @@ namespace {
 
 namespace scalar_lanes {
 
+// Four lanes in plain arrays: each operation is a loop over them that a
+// compiler may turn into vector instructions of its target, with the same
+// arithmetic lane by lane.
 struct Lanes {
-    using V = double;
-    using M = bool;
-    static constexpr int width = 1;
+    struct V {
+        double lane[4];
+    };
+    struct M {
+        bool lane[4];
+    };
+    static constexpr int width = 4;
 
-    static V load(const double* p) { return *p; }
-    static void store(double* p, V v) { *p = v; }
-    static V splat(double x) { return x; }
-    static V zero() { return 0.0; }
-    static V add(V a, V b) { return a + b; }
-    static V sub(V a, V b) { return a - b; }
-    static V div(V a, V b) { return a / b; }
-    static M at_or_above(V a, V b) { return a >= b; }
-    static M above(V a, V b) { return a > b; }
-    static M not_below(V a, V b) { return !(a < b); }
-    static M and_not(M a, M b) { return a && !b; }
-    static V ones_where(M m) { return m ? 1.0 : 0.0; }
-    static V select(M m, V a, V b) { return m ? a : b; }
-    static bool any(M m) { return m; }
-    static M first_lane_from(M, M first) { return first; }
+    template <class Op> static V each(Op op)
+    {
+        V r;
+        for (int i = 0; i < width; ++i) r.lane[i] = op(i);
+        return r;
+    }
+    template <class Op> static M each_mask(Op op)
+    {
+        M r;
+        for (int i = 0; i < width; ++i) r.lane[i] = op(i);
+        return r;
+    }
+
+    static V load(const double* p)
+    {
+        return each([p](int i) { return p[i]; });
+    }
+    static void store(double* p, V v)
+    {
+        for (int i = 0; i < width; ++i) p[i] = v.lane[i];
+    }
+    static V splat(double x)
+    {
+        return each([x](int) { return x; });
+    }
+    static V zero() { return splat(0.0); }
+    static V add(V a, V b)
+    {
+        return each([&](int i) { return a.lane[i] + b.lane[i]; });
+    }
+    static V sub(V a, V b)
+    {
+        return each([&](int i) { return a.lane[i] - b.lane[i]; });
+    }
+    static V div(V a, V b)
+    {
+        return each([&](int i) { return a.lane[i] / b.lane[i]; });
+    }
+    static M at_or_above(V a, V b)
+    {
+        return each_mask([&](int i) { return a.lane[i] >= b.lane[i]; });
+    }
+    static M above(V a, V b)
+    {
+        return each_mask([&](int i) { return a.lane[i] > b.lane[i]; });
+    }
+    static M not_below(V a, V b)
+    {
+        return each_mask([&](int i) { return !(a.lane[i] < b.lane[i]); });
+    }
+    static M and_not(M a, M b)
+    {
+        return each_mask([&](int i) { return a.lane[i] && !b.lane[i]; });
+    }
+    static V ones_where(M m)
+    {
+        return each([&](int i) { return m.lane[i] ? 1.0 : 0.0; });
+    }
+    static V select(M m, V a, V b)
+    {
+        return each([&](int i) { return m.lane[i] ? a.lane[i] : b.lane[i]; });
+    }
+    static bool any(M m) { return m.lane[0] || m.lane[1] || m.lane[2] || m.lane[3]; }
+    static M first_lane_from(M rest, M first)
+    {
+        return each_mask([&](int i) { return i == 0 ? first.lane[0] : rest.lane[i]; });
+    }
 };
 
 #include "mobility_fast.inc"

@@ -81,6 +81,18 @@ struct Lanes {
     {
         return each_mask([&](int i) { return !(a.lane[i] < b.lane[i]); });
     }
+    static M not_at_or_above(V a, V b)
+    {
+        return each_mask([&](int i) { return !(a.lane[i] >= b.lane[i]); });
+    }
+    static M none()
+    {
+        return each_mask([](int) { return false; });
+    }
+    static M either(M a, M b)
+    {
+        return each_mask([&](int i) { return a.lane[i] || b.lane[i]; });
+    }
     static M and_not(M a, M b)
     {
         return each_mask([&](int i) { return a.lane[i] && !b.lane[i]; });
@@ -125,6 +137,9 @@ struct Lanes {
     static M at_or_above(V a, V b) { return _mm_cmpge_pd(a, b); }
     static M above(V a, V b) { return _mm_cmpgt_pd(a, b); }
     static M not_below(V a, V b) { return _mm_cmpnlt_pd(a, b); }
+    static M not_at_or_above(V a, V b) { return _mm_cmpnge_pd(a, b); }
+    static M none() { return _mm_setzero_pd(); }
+    static M either(M a, M b) { return _mm_or_pd(a, b); }
     static M and_not(M a, M b) { return _mm_andnot_pd(b, a); }
     static V ones_where(M m) { return _mm_and_pd(m, _mm_set1_pd(1.0)); }
     static V select(M m, V a, V b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
@@ -162,6 +177,9 @@ struct Lanes {
     static M at_or_above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
     static M above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
     static M not_below(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
+    static M not_at_or_above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NGE_UQ); }
+    static M none() { return _mm256_setzero_pd(); }
+    static M either(M a, M b) { return _mm256_or_pd(a, b); }
     static M and_not(M a, M b) { return _mm256_andnot_pd(b, a); }
     static V ones_where(M m) { return _mm256_and_pd(m, _mm256_set1_pd(1.0)); }
     static V select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); }

@@ -1,7 +1,8 @@
-// One CPDF kernel text (mobility_fast.inc), built three times: plain doubles, SSE2
-// and AVX2. Only the AVX2 copy is compiled for AVX2, through a target
-// attribute on its functions, so the rest of the library runs on any x86-64.
-// Nothing here may fuse a multiply and an add: no FMA target is ever named.
+// One CPDF kernel text (mobility_fast.inc), built three times: on four lanes
+// of plain doubles (every platform), on SSE2 and on AVX2. Only the AVX2 copy
+// is compiled for AVX2, through a target attribute on its functions, so the
+// rest of the library runs on any x86-64. Nothing here may fuse a multiply
+// and an add: no FMA target is ever named.
 #include "mobility_fast.h"
 
 #include <array>

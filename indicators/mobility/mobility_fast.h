@@ -19,7 +19,7 @@ double highest(const double* values, int count);
 
 // Each writes cpdf[0 ... count - 1] from boundaries[0 ... count - 1] and the
 // windows' `bars` highs and lows (newest first), and returns true; or false,
-// leaving cpdf unspecified, when some window bar has not high >= low.
+// leaving cpdf as it was, when some window bar has not high >= low.
 bool cpdf_portable(const double* boundaries, int count, const double* highs, const double* lows, int bars,
                    double* cpdf);
 #if KQ_INDS_X86_KERNELS

@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "call_frame.h"
+#include "cpu_features.h"
 #include "double_array.h"
 #include "error_log.h"
 #include "mobility.h"
+#include "mobility_fast.h"
 
 namespace kq {
 
@@ -90,6 +92,28 @@ const char* bin_status_message(int status)
 
 }  // namespace
 
+bool fill_distribution(CpdfKernel kernel, DoubleArray& cpdf, DoubleMatrix& shares, const DoubleArray& boundaries,
+                       const PrependWindow& high_window, const PrependWindow& low_window)
+{
+    const double* const highs = high_window.data;
+    const double* const lows = low_window.data;
+    const int bars = high_window.size;
+    switch (kernel) {
+    case CpdfKernel::portable:
+        return mobility_fast::cpdf_portable(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
+#if KQ_INDS_X86_KERNELS
+    case CpdfKernel::sse2:
+        return mobility_fast::cpdf_sse2(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
+    case CpdfKernel::avx2:
+        return mobility_fast::cpdf_avx2(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
+#endif
+    default:
+        if (!fill_shares(shares, boundaries, high_window, low_window)) return false;
+        fill_cpdf(cpdf, shares);
+        return true;
+    }
+}
+
 double get_bin_value(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status)
 {
     auto failed = [&status](int why) {
@@ -130,8 +154,35 @@ CpfdMessage cpfd_message(int bar, double close)
     return message;
 }
 
+bool cpdf_kernel_available(CpdfKernel kernel)
+{
+    switch (kernel) {
+    case CpdfKernel::reference:
+    case CpdfKernel::portable:
+        return true;
+    case CpdfKernel::sse2:
+        return KQ_INDS_X86_KERNELS != 0;
+    case CpdfKernel::avx2:
+        return KQ_INDS_X86_KERNELS != 0 && cpu_has_avx2();
+    }
+    return false;
+}
+
+CpdfKernel fastest_cpdf_kernel()
+{
+    if (cpdf_kernel_available(CpdfKernel::avx2)) return CpdfKernel::avx2;
+    if (cpdf_kernel_available(CpdfKernel::sse2)) return CpdfKernel::sse2;
+    return CpdfKernel::portable;
+}
+
 void mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
                          int resolution, double* out)
+{
+    mobility_oscillator(high, low, close, size, period, resolution, out, fastest_cpdf_kernel());
+}
+
+void mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
+                         int resolution, double* out, CpdfKernel kernel)
 {
     // All six exist before any check, sized from the arguments as passed; the
     // counts are formed in 64 bits, so `resolution` + 1 cannot overflow.
@@ -171,17 +222,17 @@ void mobility_oscillator(const double* high, const double* low, const double* cl
             low_window.push(low[bar]);
         }
 
-        const double highest = high_window.highest();
+        const double highest =
+            kernel == CpdfKernel::reference ? high_window.highest() : mobility_fast::highest(high_window.data, period);
         const double lowest = low_window.lowest();
         if (!(highest > lowest))
             return fail(out, size, "Mobility Oscillator::Highest is equal to or lower than Lowest");
 
         const double step = (highest - lowest) / static_cast<double>(resolution);
         fill_boundaries(boundaries, lowest, step);
-        if (!fill_shares(shares, boundaries, high_window, low_window))
+        if (!fill_distribution(kernel, cpdf, shares, boundaries, high_window, low_window))
             return fail(out, size, "Mobility Oscillator::High is less than low");
 
-        fill_cpdf(cpdf, shares);
         // Holds for every input that gets here (B(1) is Lowest, no bar's low
         // lies below it, and a point mass on B(1) counts as above it): an
         // invariant guarded, not a data check.

@@ -1,0 +1,466 @@
+// The fast forms of the Mobility Oscillator against the reference form, bit
+// for bit: each kernel this build and processor can run (portable, SSE2,
+// AVX2), and the one the export picks, on random and adversarial data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "double_array.h"
+#include "export_call.h"
+#include "kq_inds.h"
+#include "mobility.h"
+#include "mobility_fast.h"
+
+namespace kq {
+namespace {
+
+using test::CallResult;
+using test::kInf;
+using test::kNaN;
+using test::same_doubles;
+
+const char* kernel_name(CpdfKernel kernel)
+{
+    switch (kernel) {
+    case CpdfKernel::reference:
+        return "reference";
+    case CpdfKernel::portable:
+        return "portable";
+    case CpdfKernel::sse2:
+        return "sse2";
+    case CpdfKernel::avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
+// Every fast kernel that can run here; AVX2 only on a processor with it.
+std::vector<CpdfKernel> fast_kernels()
+{
+    std::vector<CpdfKernel> kernels;
+    for (CpdfKernel kernel : {CpdfKernel::portable, CpdfKernel::sse2, CpdfKernel::avx2})
+        if (cpdf_kernel_available(kernel)) kernels.push_back(kernel);
+    return kernels;
+}
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : engine_(seed) {}
+    int integer(int from, int to) { return std::uniform_int_distribution<int>(from, to)(engine_); }
+    double uniform(double from, double to) { return std::uniform_real_distribution<double>(from, to)(engine_); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(engine_); }
+    template <class T> const T& pick(const std::vector<T>& values)
+    {
+        return values[static_cast<std::size_t>(integer(0, static_cast<int>(values.size()) - 1))];
+    }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// ---------------------------------------------------------------------------
+// Highest of a window.
+
+TEST(MobilityFastHighest, MatchesTheWindowsOwnScan)
+{
+    Random random(1);
+    const std::vector<double> pool{kNaN, kInf, -kInf, 0.0, -0.0, 1.0, 1.0, 2.0, -3.5, 1e308, -1e-310};
+    for (int round = 0; round < 4000; ++round) {
+        const int size = random.integer(1, 70);
+        const double nan_share = random.pick(std::vector<double>{0.0, 0.02, 0.3});
+        DoubleArray window(size);
+        for (int i = 1; i <= size; ++i) {
+            window.at(i) = random.chance(nan_share) ? kNaN
+                           : random.chance(0.5)     ? random.pick(pool)
+                                                    : random.uniform(-5.0, 5.0);
+        }
+        EXPECT_TRUE(same_doubles({mobility_fast::highest(window.data, size)}, {window.highest()})) << "round " << round;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One bar's distribution: the kernels called straight, on any boundaries.
+
+struct Distribution {
+    bool computed;
+    std::vector<double> cpdf;
+};
+
+// Highs and lows newest first, as the windows hold them.
+Distribution distribution(CpdfKernel kernel, const std::vector<double>& boundary_values,
+                          const std::vector<double>& highs, const std::vector<double>& lows)
+{
+    const auto count = static_cast<std::int64_t>(boundary_values.size());
+    const auto bars = static_cast<std::int64_t>(highs.size());
+    DoubleArray boundaries(count);
+    DoubleArray cpdf(count);
+    DoubleMatrix shares(count, bars);
+    PrependWindow high_window(bars);
+    PrependWindow low_window(bars);
+    for (int j = 1; j <= boundaries.size; ++j) boundaries.at(j) = boundary_values[static_cast<std::size_t>(j - 1)];
+    for (int k = 1; k <= high_window.size; ++k) {
+        high_window.at(k) = highs[static_cast<std::size_t>(k - 1)];
+        low_window.at(k) = lows[static_cast<std::size_t>(k - 1)];
+    }
+    Distribution result{fill_distribution(kernel, cpdf, shares, boundaries, high_window, low_window), {}};
+    if (result.computed) result.cpdf.assign(cpdf.data, cpdf.data + cpdf.size);
+    return result;
+}
+
+::testing::AssertionResult same_distribution(const Distribution& fast, const Distribution& reference)
+{
+    if (fast.computed != reference.computed)
+        return ::testing::AssertionFailure() << "window check " << fast.computed << ", expected " << reference.computed;
+    return same_doubles(fast.cpdf, reference.cpdf);
+}
+
+// The boundaries exactly as the oscillator builds them for this window.
+std::vector<double> boundaries_of(const std::vector<double>& highs, const std::vector<double>& lows, int resolution)
+{
+    PrependWindow high_window(static_cast<std::int64_t>(highs.size()));
+    PrependWindow low_window(static_cast<std::int64_t>(lows.size()));
+    for (int k = 1; k <= high_window.size; ++k) {
+        high_window.at(k) = highs[static_cast<std::size_t>(k - 1)];
+        low_window.at(k) = lows[static_cast<std::size_t>(k - 1)];
+    }
+    const double lowest = low_window.lowest();
+    const double step = (high_window.highest() - lowest) / static_cast<double>(resolution);
+    std::vector<double> boundaries;
+    for (int j = 1; j <= resolution + 1; ++j) boundaries.push_back(static_cast<double>(j - 1) * step + lowest);
+    return boundaries;
+}
+
+struct Window {
+    std::vector<double> highs;
+    std::vector<double> lows;
+};
+
+// Bars of every width: a few wide ones, many narrow ones, point masses, and
+// (with `on_grid`) ends on whole numbers so that they meet the boundaries.
+Window random_window(Random& random, int bars, bool on_grid)
+{
+    Window window;
+    for (int k = 0; k < bars; ++k) {
+        double low = on_grid ? random.integer(0, 12) : random.uniform(95.0, 105.0);
+        double width = random.chance(0.2)   ? 0.0
+                       : random.chance(0.2) ? random.uniform(0.0, 10.0)
+                                            : random.uniform(0.0, 1.0);
+        if (on_grid) width = std::floor(width);
+        window.lows.push_back(low);
+        window.highs.push_back(low + width);
+    }
+    return window;
+}
+
+TEST(MobilityFastDistribution, MatchesTheReferenceOnTheOscillatorsBoundaries)
+{
+    Random random(2);
+    std::vector<int> resolutions;
+    for (int resolution = 3; resolution <= 64; ++resolution) resolutions.push_back(resolution);
+    for (int resolution : {70, 99, 127, 128, 200}) resolutions.push_back(resolution);
+    for (CpdfKernel kernel : fast_kernels()) {
+        for (int resolution : resolutions) {
+            for (int round = 0; round < 6; ++round) {
+                const int bars = round == 0 ? 5 : round == 1 ? random.integer(30, 70) : random.integer(5, 60);
+                const Window window = random_window(random, bars, round % 2 == 0);
+                const std::vector<double> boundaries = boundaries_of(window.highs, window.lows, resolution);
+                EXPECT_TRUE(
+                    same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
+                                      distribution(CpdfKernel::reference, boundaries, window.highs, window.lows)))
+                    << kernel_name(kernel) << ", resolution " << resolution << ", " << bars << " bars";
+            }
+        }
+    }
+}
+
+// Boundaries out of order, repeated, NaN or infinite, window lows below B(1),
+// NaN and infinite highs and lows, and highs below lows: whatever arrives,
+// the fast kernels answer as the reference does.
+TEST(MobilityFastDistribution, MatchesTheReferenceOnAnyBoundaries)
+{
+    Random random(3);
+    const std::vector<double> specials{kNaN, kInf, -kInf, 0.0, -0.0, 1e-320, 100.0, 100.5, 101.0};
+    for (CpdfKernel kernel : fast_kernels()) {
+        for (int round = 0; round < 1500; ++round) {
+            const int count = random.integer(2, 140);
+            const int bars = random.integer(1, 70);
+            Window window = random_window(random, bars, random.chance(0.5));
+            std::vector<double> boundaries = boundaries_of(window.highs, window.lows, count - 1);
+            const int style = round % 5;
+            for (double& boundary : boundaries) {
+                if (style == 1 && random.chance(0.1)) boundary = random.pick(specials);
+                if (style == 2 && random.chance(0.3)) boundary = random.uniform(90.0, 115.0);
+            }
+            if (style == 4) {
+                // In order but bunched: far from where interpolation puts them.
+                const double lowest = *std::min_element(window.lows.begin(), window.lows.end());
+                for (double& boundary : boundaries) boundary = lowest + std::pow(random.uniform(0.0, 1.0), 4) * 20.0;
+                std::sort(boundaries.begin(), boundaries.end());
+                boundaries[0] = lowest;
+            }
+            if (style == 3) {
+                for (int k = 0; k < bars; ++k) {
+                    if (random.chance(0.05)) window.highs[static_cast<std::size_t>(k)] = random.pick(specials);
+                    if (random.chance(0.05)) window.lows[static_cast<std::size_t>(k)] = random.pick(specials);
+                }
+            }
+            if (style != 4 && random.chance(0.2)) boundaries[0] += random.uniform(0.0, 3.0);  // above some lows
+            EXPECT_TRUE(same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
+                                          distribution(CpdfKernel::reference, boundaries, window.highs, window.lows)))
+                << kernel_name(kernel) << ", round " << round << ", " << count << " boundaries, " << bars << " bars";
+        }
+    }
+}
+
+// Bars a few units in the last place wide, far from zero: the boundaries
+// repeat and lie unevenly, so that placing a bar by interpolation misses.
+TEST(MobilityFastDistribution, MatchesTheReferenceOnCoarselyRoundedBoundaries)
+{
+    Random random(4);
+    const double base = 1e6;
+    const double ulp = std::nextafter(base, 2 * base) - base;
+    for (CpdfKernel kernel : fast_kernels()) {
+        for (int round = 0; round < 400; ++round) {
+            const int bars = random.integer(5, 40);
+            Window window;
+            for (int k = 0; k < bars; ++k) {
+                const double low = base + ulp * random.integer(0, 6);
+                window.lows.push_back(low);
+                window.highs.push_back(low + ulp * random.integer(0, 3));
+            }
+            window.highs[0] = base + 9 * ulp;
+            window.lows[1] = base;
+            const std::vector<double> boundaries = boundaries_of(window.highs, window.lows, random.integer(3, 60));
+            EXPECT_TRUE(same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
+                                          distribution(CpdfKernel::reference, boundaries, window.highs, window.lows)))
+                << kernel_name(kernel) << ", round " << round;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole calls: output and log line of each fast path against the reference.
+
+struct Bars {
+    std::vector<double> high;
+    std::vector<double> low;
+    std::vector<double> close;
+    int size() const { return static_cast<int>(high.size()); }
+};
+
+// A walk in whole cents: bars that never fail.
+Bars cents_walk(Random& random, int count)
+{
+    Bars bars;
+    double close = 50.0;
+    for (int i = 0; i < count; ++i) {
+        const double open = close;
+        close = std::max(10.0, std::round((close + random.uniform(-0.3, 0.3)) * 100.0) / 100.0);
+        const double high = std::max(open, close) + (random.chance(0.1) ? 0.0 : random.integer(0, 20) / 100.0);
+        const double low = std::min(open, close) - (random.chance(0.1) ? 0.0 : random.integer(0, 20) / 100.0);
+        bars.high.push_back(high);
+        bars.low.push_back(random.chance(0.05) ? high : low);  // now and then a point mass
+        bars.close.push_back(close);
+    }
+    return bars;
+}
+
+// Whole-number prices from 0 to `resolution`, both ends in every window, so
+// that the boundaries are the whole numbers: point masses and closes on them.
+Bars grid_walk(Random& random, int count, int period, int resolution)
+{
+    Bars bars;
+    for (int i = 0; i < count; ++i) {
+        double low = random.integer(0, resolution);
+        double high = random.chance(0.3) ? low : random.integer(static_cast<int>(low), resolution);
+        if (i % period == 0) low = 0.0;
+        if (i % period == period / 2) high = resolution;
+        bars.high.push_back(high);
+        bars.low.push_back(low);
+        bars.close.push_back(random.chance(0.5) ? random.integer(static_cast<int>(low), static_cast<int>(high))
+                                                : low + (high - low) / 2.0);
+    }
+    return bars;
+}
+
+// Quarters from -2 to 2, zeros of either sign.
+Bars quarter_walk(Random& random, int count)
+{
+    Bars bars;
+    auto quarter = [&random] {
+        const double value = random.integer(-8, 8) / 4.0;
+        return value == 0.0 && random.chance(0.5) ? -0.0 : value;
+    };
+    for (int i = 0; i < count; ++i) {
+        const double a = quarter();
+        const double b = quarter();
+        bars.high.push_back(std::max(a, b));
+        bars.low.push_back(std::min(a, b));
+        bars.close.push_back(random.chance(0.5) ? bars.low.back() : bars.high.back());
+    }
+    return bars;
+}
+
+// NaN, infinities, -0.0, closes outside their bar, a high below its low or a
+// flat stretch, at one bar past the first window (or none).
+void spoil_one_bar(Random& random, Bars& bars, int period)
+{
+    if (bars.size() <= period) return;
+    const auto bar = static_cast<std::size_t>(random.integer(period, bars.size() - 1));
+    const std::vector<double> specials{kNaN, kInf, -kInf, -0.0, 0.0};
+    switch (random.integer(0, 7)) {
+    case 0:
+        bars.high[bar] = random.pick(specials);
+        break;
+    case 1:
+        bars.low[bar] = random.pick(specials);
+        break;
+    case 2:
+        bars.close[bar] = random.pick(specials);
+        break;
+    case 3:
+        bars.close[bar] = bars.high[bar] + 1.0;
+        break;
+    case 4:
+        bars.close[bar] = bars.low[bar] - 1.0;
+        break;
+    case 5:
+        std::swap(bars.high[bar], bars.low[bar]);
+        bars.high[bar] -= 0.5;
+        break;
+    case 6:
+        for (std::size_t i = bar; i < bars.high.size() && i < bar + static_cast<std::size_t>(period); ++i) {
+            bars.high[i] = bars.high[bar];
+            bars.low[i] = bars.high[bar];
+            bars.close[i] = bars.high[bar];
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+class MobilityFastCall : public test::ExportTest {
+protected:
+    CallResult call_with(std::optional<CpdfKernel> kernel, Bars& bars, int period, int resolution)
+    {
+        const int size = bars.size();
+        return call(size, [&](double* out) {
+            if (kernel)
+                mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out,
+                                    *kernel);
+            else
+                kq_mo(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out);
+        });
+    }
+
+    // Each fast kernel, and the export's own choice, against the reference.
+    // Returns the reference's result.
+    CallResult expect_same_as_reference(Bars bars, int period, int resolution, const std::string& what)
+    {
+        const CallResult reference = call_with(CpdfKernel::reference, bars, period, resolution);
+        std::vector<std::optional<CpdfKernel>> kernels{std::nullopt};
+        for (CpdfKernel kernel : fast_kernels()) kernels.emplace_back(kernel);
+        for (const std::optional<CpdfKernel>& kernel : kernels) {
+            const CallResult fast = call_with(kernel, bars, period, resolution);
+            const char* name = kernel ? kernel_name(*kernel) : "kq_mo";
+            EXPECT_TRUE(same_doubles(fast.out, reference.out))
+                << name << ", " << what << ", period " << period << ", resolution " << resolution;
+            EXPECT_EQ(fast.log, reference.log)
+                << name << ", " << what << ", period " << period << ", resolution " << resolution;
+        }
+        return reference;
+    }
+};
+
+TEST_F(MobilityFastCall, MatchesTheReferenceForEveryResolutionAndPeriod)
+{
+    Random random(5);
+    for (int resolution = 3; resolution <= 60; ++resolution) {
+        for (int period : {5, random.integer(6, 31), random.integer(32, 60), 65 - resolution}) {
+            const int size = period + random.integer(0, 80);
+            expect_same_as_reference(cents_walk(random, size), period, resolution, "cents");
+            expect_same_as_reference(grid_walk(random, size, period, resolution), period, resolution, "grid");
+        }
+    }
+}
+
+TEST_F(MobilityFastCall, MatchesTheReferenceOnAdversarialSeries)
+{
+    Random random(6);
+    int failed = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int period = random.integer(5, 40);
+        const int resolution = random.integer(3, 60);
+        const int size = period + random.integer(0, 60);
+        Bars bars = round % 3 == 0   ? cents_walk(random, size)
+                    : round % 3 == 1 ? grid_walk(random, size, period, resolution)
+                                     : quarter_walk(random, size);
+        spoil_one_bar(random, bars, period);
+        const CallResult reference =
+            expect_same_as_reference(std::move(bars), period, resolution, "round " + std::to_string(round));
+        failed += reference.log.has_value();
+    }
+    // Both outcomes are exercised: calls that fail, after values were
+    // written, and calls that succeed.
+    EXPECT_GT(failed, 30);
+    EXPECT_LT(failed, 270);
+}
+
+// Every bar spanning 0 to 1 with 49 bins fails on CPDF(last); a failure at a
+// later bar zeroes the values already written.
+TEST_F(MobilityFastCall, MatchesTheReferenceWhereTheCallFails)
+{
+    Bars unit{std::vector<double>(30, 1.0), std::vector<double>(30, 0.0), std::vector<double>(30, 0.5)};
+    for (int resolution : {3, 10, 49}) expect_same_as_reference(unit, 5, resolution, "unit bars");
+
+    Random random(7);
+    Bars later = cents_walk(random, 120);
+    for (std::size_t i = 90; i < 120; ++i) later.high[i] = later.low[i] = later.close[i] = 40.0;
+    const CallResult flat = expect_same_as_reference(later, 20, 20, "flat from bar 90");
+    EXPECT_EQ(flat.log, "Mobility Oscillator::Highest is equal to or lower than Lowest\n");
+
+    Bars outside = cents_walk(random, 120);
+    outside.close[100] = 1000.0;
+    const CallResult above = expect_same_as_reference(outside, 20, 20, "close above at bar 100");
+    EXPECT_EQ(above.log, "Mobility Oscillator::Higher Bound exceeded in get_bin_value\n");
+}
+
+std::optional<Bars> daily_bars(const std::string& path)
+{
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    Bars bars;
+    std::string line;
+    std::getline(file, line);  // date,open,high,low,close,volume
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string field[6];
+        for (std::string& f : field) std::getline(fields, f, ',');
+        bars.high.push_back(std::stod(field[2]));
+        bars.low.push_back(std::stod(field[3]));
+        bars.close.push_back(std::stod(field[4]));
+    }
+    return bars;
+}
+
+TEST_F(MobilityFastCall, MatchesTheReferenceOnBundledDailyBars)
+{
+    const std::optional<Bars> bars = daily_bars(KQ_INDS_DATA_DIR "/ttrc.csv");
+    ASSERT_TRUE(bars.has_value()) << KQ_INDS_DATA_DIR "/ttrc.csv";
+    ASSERT_GT(bars->size(), 5000);
+    for (const auto& [period, resolution] :
+         std::vector<std::pair<int, int>>{{10, 10}, {14, 20}, {20, 20}, {33, 49}, {50, 50}, {60, 3}})
+        expect_same_as_reference(*bars, period, resolution, "ttrc.csv");
+}
+
+}  // namespace
+}  // namespace kq

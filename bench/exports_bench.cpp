@@ -15,42 +15,22 @@
 #include "kernel.h"
 #include "kq_inds.h"
 #include "momentum.h"
+#include "random_walk.h"
 #include "range.h"
 
 namespace kq {
 namespace {
 
-struct Bars {
-    std::vector<double> high;
-    std::vector<double> low;
-    std::vector<double> third;  // a volume
-};
+using bench::Bars;
+using bench::random_walk;
 
-// A daily-looking random walk in whole cents, the same on every platform.
-Bars random_walk(int count)
-{
-    std::mt19937_64 engine(20'240'601);
-    auto cents = [&engine](std::uint64_t below) { return static_cast<std::int64_t>(engine() % below); };
-    Bars bars;
-    std::int64_t close = 5'000;
-    for (int i = 0; i < count; ++i) {
-        const std::int64_t open = close;
-        close = std::max<std::int64_t>(1'000, close + cents(61) - 30);
-        bars.high.push_back(static_cast<double>(std::max(open, close) + cents(20)) / 100.0);
-        bars.low.push_back(static_cast<double>(std::min(open, close) - cents(20)) / 100.0);
-        bars.third.push_back(static_cast<double>(100'000 + cents(900'000)));
-    }
-    return bars;
-}
-
-// The first `count` bars of one walk, so that every length sees the same market.
 Bars bars_of(int count)
 {
     static const Bars million = random_walk(1'000'000);
     const auto first = [count](const std::vector<double>& v) {
         return std::vector<double>(v.begin(), v.begin() + count);
     };
-    return {first(million.high), first(million.low), first(million.third)};
+    return {first(million.high), first(million.low), first(million.close), first(million.volume)};
 }
 
 // No kernel: the export itself, as the host calls it.
@@ -84,8 +64,8 @@ const Export exports[] = {
      }},
     {"kq_reactivity",
      [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return reactivity(b.high.data(), b.low.data(), b.third.data(), size, period, out, *kernel);
-         kq_reactivity(b.high.data(), b.low.data(), b.third.data(), size, period, out);
+         if (kernel) return reactivity(b.high.data(), b.low.data(), b.volume.data(), size, period, out, *kernel);
+         kq_reactivity(b.high.data(), b.low.data(), b.volume.data(), size, period, out);
      }},
 };
 

@@ -11,37 +11,14 @@
 
 #include "kq_inds.h"
 #include "mobility.h"
+#include "random_walk.h"
 
 namespace {
 
 using kq::CpdfKernel;
 
-struct Bars {
-    std::vector<double> high;
-    std::vector<double> low;
-    std::vector<double> close;
-};
-
-// A daily-looking random walk in whole cents. The engine's output is fixed by
-// the standard and only integer arithmetic shapes it, so every platform
-// benchmarks the same bars.
-Bars random_walk(int count)
-{
-    std::mt19937_64 engine(20'240'601);
-    auto cents = [&engine](std::uint64_t below) { return static_cast<std::int64_t>(engine() % below); };
-    Bars bars;
-    std::int64_t close = 5'000;
-    for (int i = 0; i < count; ++i) {
-        const std::int64_t open = close;
-        close = std::max<std::int64_t>(1'000, close + cents(61) - 30);
-        const std::int64_t high = std::max(open, close) + cents(20);
-        const std::int64_t low = std::min(open, close) - cents(20);
-        bars.high.push_back(static_cast<double>(high) / 100.0);
-        bars.low.push_back(static_cast<double>(low) / 100.0);
-        bars.close.push_back(static_cast<double>(close) / 100.0);
-    }
-    return bars;
-}
+using kq::bench::Bars;
+using kq::bench::random_walk;
 
 // Arguments: bars, period, resolution. The export is timed as the host calls
 // it (its own choice of kernel); the others through the kernel seam.

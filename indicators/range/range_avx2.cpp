@@ -1,4 +1,4 @@
-// Built with -mavx2 (never -mfma) and called only when the processor has
+// Built with -mavx2 -mno-fma and called only when the processor has
 // AVX2: everything it compiles has internal linkage but these entry points.
 #include "range_sweeps.h"
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using kq::CpdfKernel;
+using kq::Kernel;
 
 using kq::bench::Bars;
 using kq::bench::random_walk;
@@ -46,9 +46,9 @@ void BM_MobilityOscillator(benchmark::State& state)
     });
 }
 
-void BM_MobilityKernel(benchmark::State& state, CpdfKernel kernel)
+void BM_MobilityKernel(benchmark::State& state, Kernel kernel)
 {
-    if (!kq::cpdf_kernel_available(kernel)) return state.SkipWithError("kernel not available on this processor");
+    if (!kq::kernel_runs_here(kernel)) return state.SkipWithError("kernel not available on this processor");
     run(state, [kernel](Bars& bars, int size, int period, int resolution, double* out) {
         kq::mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out,
                                 kernel);
@@ -66,10 +66,10 @@ void cases(benchmark::internal::Benchmark* benchmark)
         ->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(BM_MobilityKernel, reference, CpdfKernel::reference)->Apply(cases);
+BENCHMARK_CAPTURE(BM_MobilityKernel, reference, Kernel::reference)->Apply(cases);
 BENCHMARK(BM_MobilityOscillator)->Apply(cases);
-BENCHMARK_CAPTURE(BM_MobilityKernel, portable, CpdfKernel::portable)->Apply(cases);
-BENCHMARK_CAPTURE(BM_MobilityKernel, sse2, CpdfKernel::sse2)->Apply(cases);
-BENCHMARK_CAPTURE(BM_MobilityKernel, avx2, CpdfKernel::avx2)->Apply(cases);
+BENCHMARK_CAPTURE(BM_MobilityKernel, portable, Kernel::portable)->Apply(cases);
+BENCHMARK_CAPTURE(BM_MobilityKernel, sse2, Kernel::sse2)->Apply(cases);
+BENCHMARK_CAPTURE(BM_MobilityKernel, avx2, Kernel::avx2)->Apply(cases);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "export_call.h"
 #include "kernel.h"
+#include "kernels_here.h"
 #include "kq_inds.h"
 #include "momentum.h"
 #include "range.h"
@@ -164,9 +165,7 @@ struct Form {
 std::vector<Form> fast_forms()
 {
     std::vector<Form> forms;
-    const Form kernels[] = {{"portable", Kernel::portable}, {"sse2", Kernel::sse2}, {"avx2", Kernel::avx2}};
-    for (const Form& form : kernels)
-        if (kernel_runs_here(*form.kernel)) forms.push_back(form);
+    for (const Kernel kernel : fast_kernels_here()) forms.push_back({kernel_name(kernel), kernel});
     forms.push_back({"export", std::nullopt});
     return forms;
 }

@@ -15,6 +15,7 @@
 
 #include "double_array.h"
 #include "export_call.h"
+#include "kernels_here.h"
 #include "kq_inds.h"
 #include "mobility.h"
 #include "mobility_fast.h"
@@ -25,31 +26,9 @@ namespace {
 using test::CallResult;
 using test::kInf;
 using test::kNaN;
+using test::fast_kernels_here;
+using test::kernel_name;
 using test::same_doubles;
-
-const char* kernel_name(CpdfKernel kernel)
-{
-    switch (kernel) {
-    case CpdfKernel::reference:
-        return "reference";
-    case CpdfKernel::portable:
-        return "portable";
-    case CpdfKernel::sse2:
-        return "sse2";
-    case CpdfKernel::avx2:
-        return "avx2";
-    }
-    return "?";
-}
-
-// Every fast kernel that can run here; AVX2 only on a processor with it.
-std::vector<CpdfKernel> fast_kernels()
-{
-    std::vector<CpdfKernel> kernels;
-    for (CpdfKernel kernel : {CpdfKernel::portable, CpdfKernel::sse2, CpdfKernel::avx2})
-        if (cpdf_kernel_available(kernel)) kernels.push_back(kernel);
-    return kernels;
-}
 
 class Random {
 public:
@@ -95,8 +74,8 @@ struct Distribution {
 };
 
 // Highs and lows newest first, as the windows hold them.
-Distribution distribution(CpdfKernel kernel, const std::vector<double>& boundary_values,
-                          const std::vector<double>& highs, const std::vector<double>& lows)
+Distribution distribution(Kernel kernel, const std::vector<double>& boundary_values, const std::vector<double>& highs,
+                          const std::vector<double>& lows)
 {
     const auto count = static_cast<std::int64_t>(boundary_values.size());
     const auto bars = static_cast<std::int64_t>(highs.size());
@@ -166,15 +145,14 @@ TEST(MobilityFastDistribution, MatchesTheReferenceOnTheOscillatorsBoundaries)
     std::vector<int> resolutions;
     for (int resolution = 3; resolution <= 64; ++resolution) resolutions.push_back(resolution);
     for (int resolution : {70, 99, 127, 128, 200}) resolutions.push_back(resolution);
-    for (CpdfKernel kernel : fast_kernels()) {
+    for (Kernel kernel : fast_kernels_here()) {
         for (int resolution : resolutions) {
             for (int round = 0; round < 6; ++round) {
                 const int bars = round == 0 ? 5 : round == 1 ? random.integer(30, 70) : random.integer(5, 60);
                 const Window window = random_window(random, bars, round % 2 == 0);
                 const std::vector<double> boundaries = boundaries_of(window.highs, window.lows, resolution);
-                EXPECT_TRUE(
-                    same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
-                                      distribution(CpdfKernel::reference, boundaries, window.highs, window.lows)))
+                EXPECT_TRUE(same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
+                                              distribution(Kernel::reference, boundaries, window.highs, window.lows)))
                     << kernel_name(kernel) << ", resolution " << resolution << ", " << bars << " bars";
             }
         }
@@ -188,7 +166,7 @@ TEST(MobilityFastDistribution, MatchesTheReferenceOnAnyBoundaries)
 {
     Random random(3);
     const std::vector<double> specials{kNaN, kInf, -kInf, 0.0, -0.0, 1e-320, 100.0, 100.5, 101.0};
-    for (CpdfKernel kernel : fast_kernels()) {
+    for (Kernel kernel : fast_kernels_here()) {
         for (int round = 0; round < 1500; ++round) {
             const int count = random.integer(2, 140);
             const int bars = random.integer(1, 70);
@@ -214,7 +192,7 @@ TEST(MobilityFastDistribution, MatchesTheReferenceOnAnyBoundaries)
             }
             if (style != 4 && random.chance(0.2)) boundaries[0] += random.uniform(0.0, 3.0);  // above some lows
             EXPECT_TRUE(same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
-                                          distribution(CpdfKernel::reference, boundaries, window.highs, window.lows)))
+                                          distribution(Kernel::reference, boundaries, window.highs, window.lows)))
                 << kernel_name(kernel) << ", round " << round << ", " << count << " boundaries, " << bars << " bars";
         }
     }
@@ -227,7 +205,7 @@ TEST(MobilityFastDistribution, MatchesTheReferenceOnCoarselyRoundedBoundaries)
     Random random(4);
     const double base = 1e6;
     const double ulp = std::nextafter(base, 2 * base) - base;
-    for (CpdfKernel kernel : fast_kernels()) {
+    for (Kernel kernel : fast_kernels_here()) {
         for (int round = 0; round < 400; ++round) {
             const int bars = random.integer(5, 40);
             Window window;
@@ -240,7 +218,7 @@ TEST(MobilityFastDistribution, MatchesTheReferenceOnCoarselyRoundedBoundaries)
             window.lows[1] = base;
             const std::vector<double> boundaries = boundaries_of(window.highs, window.lows, random.integer(3, 60));
             EXPECT_TRUE(same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
-                                          distribution(CpdfKernel::reference, boundaries, window.highs, window.lows)))
+                                          distribution(Kernel::reference, boundaries, window.highs, window.lows)))
                 << kernel_name(kernel) << ", round " << round;
         }
     }
@@ -350,7 +328,7 @@ void spoil_one_bar(Random& random, Bars& bars, int period)
 
 class MobilityFastCall : public test::ExportTest {
 protected:
-    CallResult call_with(std::optional<CpdfKernel> kernel, Bars& bars, int period, int resolution)
+    CallResult call_with(std::optional<Kernel> kernel, Bars& bars, int period, int resolution)
     {
         const int size = bars.size();
         return call(size, [&](double* out) {
@@ -366,10 +344,10 @@ protected:
     // Returns the reference's result.
     CallResult expect_same_as_reference(Bars bars, int period, int resolution, const std::string& what)
     {
-        const CallResult reference = call_with(CpdfKernel::reference, bars, period, resolution);
-        std::vector<std::optional<CpdfKernel>> kernels{std::nullopt};
-        for (CpdfKernel kernel : fast_kernels()) kernels.emplace_back(kernel);
-        for (const std::optional<CpdfKernel>& kernel : kernels) {
+        const CallResult reference = call_with(Kernel::reference, bars, period, resolution);
+        std::vector<std::optional<Kernel>> kernels{std::nullopt};
+        for (Kernel kernel : fast_kernels_here()) kernels.emplace_back(kernel);
+        for (const std::optional<Kernel>& kernel : kernels) {
             const CallResult fast = call_with(kernel, bars, period, resolution);
             const char* name = kernel ? kernel_name(*kernel) : "kq_mo";
             EXPECT_TRUE(same_doubles(fast.out, reference.out))

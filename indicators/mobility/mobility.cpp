@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "call_frame.h"
-#include "cpu_features.h"
 #include "double_array.h"
 #include "error_log.h"
 #include "mobility.h"
@@ -92,25 +91,25 @@ const char* bin_status_message(int status)
 
 }  // namespace
 
-bool fill_distribution(CpdfKernel kernel, DoubleArray& cpdf, DoubleMatrix& shares, const DoubleArray& boundaries,
+bool fill_distribution(Kernel kernel, DoubleArray& cpdf, DoubleMatrix& shares, const DoubleArray& boundaries,
                        const PrependWindow& high_window, const PrependWindow& low_window)
 {
     const double* const highs = high_window.data;
     const double* const lows = low_window.data;
     const int bars = high_window.size;
     switch (kernel) {
-    case CpdfKernel::portable:
-        return mobility_fast::cpdf_portable(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
-#if KQ_INDS_X86_KERNELS
-    case CpdfKernel::sse2:
-        return mobility_fast::cpdf_sse2(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
-    case CpdfKernel::avx2:
-        return mobility_fast::cpdf_avx2(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
-#endif
-    default:
+    case Kernel::reference:
         if (!fill_shares(shares, boundaries, high_window, low_window)) return false;
         fill_cpdf(cpdf, shares);
         return true;
+#if KQ_INDS_X86_KERNELS
+    case Kernel::sse2:
+        return mobility_fast::cpdf_sse2(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
+    case Kernel::avx2:
+        return mobility_fast::cpdf_avx2(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
+#endif
+    default:  // also where this build has no vector form of its own
+        return mobility_fast::cpdf_portable(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
     }
 }
 
@@ -154,35 +153,14 @@ CpfdMessage cpfd_message(int bar, double close)
     return message;
 }
 
-bool cpdf_kernel_available(CpdfKernel kernel)
-{
-    switch (kernel) {
-    case CpdfKernel::reference:
-    case CpdfKernel::portable:
-        return true;
-    case CpdfKernel::sse2:
-        return KQ_INDS_X86_KERNELS != 0;
-    case CpdfKernel::avx2:
-        return KQ_INDS_X86_KERNELS != 0 && cpu_has_avx2();
-    }
-    return false;
-}
-
-CpdfKernel fastest_cpdf_kernel()
-{
-    if (cpdf_kernel_available(CpdfKernel::avx2)) return CpdfKernel::avx2;
-    if (cpdf_kernel_available(CpdfKernel::sse2)) return CpdfKernel::sse2;
-    return CpdfKernel::portable;
-}
-
 void mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
                          int resolution, double* out)
 {
-    mobility_oscillator(high, low, close, size, period, resolution, out, fastest_cpdf_kernel());
+    mobility_oscillator(high, low, close, size, period, resolution, out, fastest_kernel());
 }
 
 void mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
-                         int resolution, double* out, CpdfKernel kernel)
+                         int resolution, double* out, Kernel kernel)
 {
     // All six exist before any check, sized from the arguments as passed; the
     // counts are formed in 64 bits, so `resolution` + 1 cannot overflow.
@@ -223,7 +201,7 @@ void mobility_oscillator(const double* high, const double* low, const double* cl
         }
 
         const double highest =
-            kernel == CpdfKernel::reference ? high_window.highest() : mobility_fast::highest(high_window.data, period);
+            kernel == Kernel::reference ? high_window.highest() : mobility_fast::highest(high_window.data, period);
         const double lowest = low_window.lowest();
         if (!(highest > lowest))
             return fail(out, size, "Mobility Oscillator::Highest is equal to or lower than Lowest");

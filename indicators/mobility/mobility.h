@@ -4,35 +4,26 @@
 #define KQ_INDS_INDICATORS_MOBILITY_H
 
 #include "double_array.h"
+#include "kernel.h"
 
 namespace kq {
 
 void mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
                          int resolution, double* out);
 
-// How each bar's distribution (the T shares and CPDF) is built. All give the
-// same bits; `reference` fills the T Matrix and sums its rows, the others sum
-// the shares straight from the windows, across boundaries at once.
-enum class CpdfKernel { reference, portable, sse2, avx2 };
-
-// Whether this build and this processor can run `kernel`.
-bool cpdf_kernel_available(CpdfKernel kernel);
-
-// The fastest kernel available, asked afresh at every call: AVX2 when the
-// processor has it, else SSE2 on x86, else the portable one.
-CpdfKernel fastest_cpdf_kernel();
-
-// The same call with a chosen kernel (which must be available), so tests and
-// benchmarks can set each against the reference.
+// The same call with a chosen kernel (one that runs here), so tests and
+// benchmarks can set each against the reference. All give the same bits:
+// `reference` fills the T Matrix and sums its rows, the others sum the shares
+// straight from the windows, across boundaries at once.
 void mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
-                         int resolution, double* out, CpdfKernel kernel);
+                         int resolution, double* out, Kernel kernel);
 
 // One bar's distribution with a chosen kernel: the share of each window bar
 // at or below each boundary, then CPDF from them. False, with CPDF not
 // written, at a window bar whose high is not at or above its low. Only the
 // reference fills `shares` (the T Matrix); the windows must be as large as
 // its columns.
-bool fill_distribution(CpdfKernel kernel, DoubleArray& cpdf, DoubleMatrix& shares, const DoubleArray& boundaries,
+bool fill_distribution(Kernel kernel, DoubleArray& cpdf, DoubleMatrix& shares, const DoubleArray& boundaries,
                        const PrependWindow& high_window, const PrependWindow& low_window);
 
 // Statuses of get_bin_value; its caller turns them into log messages.

@@ -1,0 +1,37 @@
+// The fast kernels a test can set against the reference on this machine.
+#ifndef KQ_INDS_TESTS_KERNELS_HERE_H
+#define KQ_INDS_TESTS_KERNELS_HERE_H
+
+#include <vector>
+
+#include "kernel.h"
+
+namespace kq::test {
+
+inline const char* kernel_name(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::reference:
+        return "reference";
+    case Kernel::portable:
+        return "portable";
+    case Kernel::sse2:
+        return "sse2";
+    case Kernel::avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
+// Every fast kernel this build and processor run; AVX2 only on a processor with it.
+inline std::vector<Kernel> fast_kernels_here()
+{
+    std::vector<Kernel> kernels;
+    for (const Kernel kernel : {Kernel::portable, Kernel::sse2, Kernel::avx2})
+        if (kernel_runs_here(kernel)) kernels.push_back(kernel);
+    return kernels;
+}
+
+}  // namespace kq::test
+
+#endif

@@ -2,9 +2,10 @@
 """Holds the indicator pages (docs/indicators/) to the code.
 
     check_pages.py messages --root SRC
-        every message an indicator's source can log stands on its export's page, and the page
-        lists no message the source does not have; every export of the export table has a
-        page with the sections every page has, linked from the index.
+        every message an indicator's source can log stands on its export's page, the checks
+        of one sequence in the order they run, and the page lists no message the source does
+        not have; every export of the export table has a page with the sections every page
+        has, linked from the index.
     check_pages.py examples --root SRC --kq KQ --library LIB --cxx CXX [--update]
         the C++, kq and Python examples of every page run and print exactly what the page
         shows; --update writes what they print into the pages instead.
@@ -63,13 +64,33 @@ def exports_of_table(root):
     return [row[1] for row in rows if row and not row[0].startswith("#")]
 
 
+def check_sequences(text):
+    """The message literals of each `rejected(...)` call: checks listed in the order they run."""
+    sequences = []
+    for start in re.finditer(r"\brejected\(", text):
+        depth, index = 1, start.end()
+        while depth and index < len(text):
+            literal = STRING_LITERAL.match(text, index)
+            if literal:
+                index = literal.end()
+                continue
+            depth += {"(": 1, ")": -1}.get(text[index], 0)
+            index += 1
+        sequences.append([literal for literal in STRING_LITERAL.findall(text[start.end():index])
+                          if MESSAGE.match(literal)])
+    return sequences
+
+
 def logged_messages(root):
-    """Every message literal in the library's sources, by export, in source order."""
+    """Every message literal in the library's sources, by export, in source order, and the
+    sequences of checks whose order the pages must keep."""
     messages = {export: [] for export in TAGS.values()}
+    sequences = []
     problems = []
     sources = sorted(path for folder in ("frame", "indicators", "exports") for path in (root / folder).rglob("*")
                      if path.suffix in (".cpp", ".h", ".inc"))
     for path in sources:
+        sequences.extend(check_sequences(path.read_text()))
         for literal in STRING_LITERAL.findall(path.read_text()):
             found = MESSAGE.match(literal)
             if not found:
@@ -79,7 +100,7 @@ def logged_messages(root):
                 problems.append(f"{path.relative_to(root)}: message with an unknown tag: {literal}")
             elif literal not in messages[export]:
                 messages[export].append(literal)
-    return messages, problems
+    return messages, sequences, problems
 
 
 def sections(text):
@@ -90,7 +111,7 @@ def sections(text):
 
 def check_messages(root):
     pages = root / "docs" / "indicators"
-    messages, problems = logged_messages(root)
+    messages, sequences, problems = logged_messages(root)
     index = (pages / "index.md").read_text()
     for export in exports_of_table(root):
         page = pages / f"{export}.md"
@@ -111,6 +132,10 @@ def check_messages(root):
         for message in shown:
             if message not in messages.get(export, []):
                 problems.append(f"{page.name}: lists '{message}', which the library never logs")
+        for sequence in sequences:
+            listed = [message for message in shown if message in sequence]
+            if set(listed) == set(sequence) and listed != sequence:
+                problems.append(f"{page.name}: lists {listed}, but the checks run in the order {sequence}")
         if not messages.get(export):
             problems.append(f"{export}: no message found in the sources")
     return problems

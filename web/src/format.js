@@ -22,7 +22,9 @@ export function formatDouble(value) {
   const scientific = `${minus}${digits[0]}${digits.length > 1 ? `.${digits.slice(1)}` : ''}e`
     + `${exponent < 0 ? '-' : '+'}${String(Math.abs(exponent)).padStart(2, '0')}`;
   let fixed;
-  if (exponent >= digits.length - 1) fixed = digits + '0'.repeat(exponent - digits.length + 1);
+  // A whole number in fixed notation is printed exactly, all its digits,
+  // as many as the shortest digits padded with zeros.
+  if (exponent >= digits.length - 1) fixed = BigInt(Math.abs(value)).toString();
   else if (exponent >= 0) fixed = `${digits.slice(0, exponent + 1)}.${digits.slice(exponent + 1)}`;
   else fixed = `0.${'0'.repeat(-exponent - 1)}${digits}`;
   fixed = minus + fixed;

@@ -85,36 +85,34 @@ export default async function loadKqInds(moduleOptions = {}) {
     }
   }
 
-  // Copies the inputs into module memory, calls, and copies the output out;
-  // every block is freed on every path, so calls do not grow the heap.
-  function call(exportName, fn, doubleInputs, intInputs, params, raw) {
-    const size = (doubleInputs[0] ?? intInputs[0]).length;
-    const bytes = Math.max(size, 1) * 8;
+  // Copies the series into module memory (those named in `intNames` as
+  // int32, the others as float64), calls `fn` with their pointers, the size,
+  // the parameters and the output pointer, and copies the output out; every
+  // block is freed on every path, so calls do not grow the heap.
+  function call(exportName, fn, series, intNames, params, raw) {
+    const size = Object.values(series)[0].length;
     const blocks = [];
     try {
       const alloc = (byteCount) => {
-        const pointer = module._malloc(byteCount);
+        const pointer = module._malloc(Math.max(byteCount, 8));
         if (pointer === 0) throw new RangeError(`${exportName}: no memory for ${size} bars`);
         blocks.push(pointer);
         return pointer;
       };
-      const doubles = doubleInputs.map((values) => {
-        const pointer = alloc(bytes);
-        module.HEAPF64.set(values, pointer / 8);
+      const pointers = Object.entries(series).map(([name, values]) => {
+        const isInt = intNames.includes(name);
+        const pointer = alloc(size * (isInt ? 4 : 8));
+        if (isInt) module.HEAP32.set(values, pointer / 4);
+        else module.HEAPF64.set(values, pointer / 8);
         return pointer;
       });
-      const ints = intInputs.map((values) => {
-        const pointer = alloc(Math.max(size, 1) * 4);
-        module.HEAP32.set(values, pointer / 4);
-        return pointer;
-      });
-      const out = alloc(bytes);
+      const out = alloc(size * 8);
       try {
         module.FS.unlink(LOG_FILE);
       } catch {
         // No earlier failure left a log.
       }
-      fn(doubles, ints, size, params, out);
+      fn(...pointers, size, ...params, out);
       const refusal = readLog();
       if (refusal !== null) throw new KqIndsError(refusal, exportName);
       // The heap views are renewed when memory grows: read them after the call.
@@ -124,6 +122,15 @@ export default async function loadKqInds(moduleOptions = {}) {
     } finally {
       for (const pointer of blocks) module._free(pointer);
     }
+  }
+
+  // Checks the series and the parameters (named in the export's order, the
+  // missing ones taken from `defaults`) before anything is copied or called.
+  function indicator(exportName, fn, series, defaults, options, intNames = []) {
+    for (const [name, values] of Object.entries(series)) checkSeries(name, values);
+    sameLength(Object.keys(series), Object.values(series));
+    const params = Object.keys(defaults).map((name) => toInt(name, option(options, defaults, name)));
+    return call(exportName, fn, series, intNames, params, options?.raw);
   }
 
   function cycleSeries(cycles, size) {
@@ -139,72 +146,31 @@ export default async function loadKqInds(moduleOptions = {}) {
     DEFAULTS,
     KqIndsError,
 
-    cmo(series, options) {
-      checkSeries('series', series);
-      const period = toInt('period', option(options, DEFAULTS.cmo, 'period'));
-      return call('kq_cmo', ([s], _, size, [p], out) => module._kq_wasm_cmo(s, size, p, out), [series], [],
-        [period], options?.raw);
-    },
+    cmo: (series, options) => indicator('kq_cmo', module._kq_wasm_cmo, { series }, DEFAULTS.cmo, options),
 
     dynamicCycleCmo(series, cycles = DEFAULTS.dynamicCycleCmo.cycle, options) {
       checkSeries('series', series);
-      const ints = cycleSeries(cycles, series.length);
-      sameLength(['series', 'cycles'], [series, ints]);
-      return call('kq_dCycleCmo', ([s], [c], size, _, out) => module._kq_wasm_dcyclecmo(s, c, size, out),
-        [series], [ints], [], options?.raw);
+      return indicator('kq_dCycleCmo', module._kq_wasm_dcyclecmo, { series, cycles: cycleSeries(cycles, series.length) },
+        {}, options, ['cycles']);
     },
 
-    demark(high, low, options) {
-      checkSeries('high', high);
-      checkSeries('low', low);
-      sameLength(['high', 'low'], [high, low]);
-      const period = toInt('period', option(options, DEFAULTS.demark, 'period'));
-      return call('kq_demark', ([h, l], _, size, [p], out) => module._kq_wasm_demark(h, l, size, p, out),
-        [high, low], [], [period], options?.raw);
-    },
+    demark: (high, low, options) =>
+      indicator('kq_demark', module._kq_wasm_demark, { high, low }, DEFAULTS.demark, options),
 
-    mobility(high, low, close, options) {
-      [['high', high], ['low', low], ['close', close]].forEach(([name, values]) => checkSeries(name, values));
-      sameLength(['high', 'low', 'close'], [high, low, close]);
-      const period = toInt('period', option(options, DEFAULTS.mobility, 'period'));
-      const resolution = toInt('resolution', option(options, DEFAULTS.mobility, 'resolution'));
-      return call('kq_mo', ([h, l, c], _, size, [p, r], out) => module._kq_wasm_mo(h, l, c, size, p, r, out),
-        [high, low, close], [], [period, resolution], options?.raw);
-    },
+    mobility: (high, low, close, options) =>
+      indicator('kq_mo', module._kq_wasm_mo, { high, low, close }, DEFAULTS.mobility, options),
 
-    reactivity(high, low, third, options) {
-      [['high', high], ['low', low], ['third', third]].forEach(([name, values]) => checkSeries(name, values));
-      sameLength(['high', 'low', 'third'], [high, low, third]);
-      const period = toInt('period', option(options, DEFAULTS.reactivity, 'period'));
-      return call('kq_reactivity', ([h, l, t], _, size, [p], out) => module._kq_wasm_reactivity(h, l, t, size, p, out),
-        [high, low, third], [], [period], options?.raw);
-    },
+    reactivity: (high, low, third, options) =>
+      indicator('kq_reactivity', module._kq_wasm_reactivity, { high, low, third }, DEFAULTS.reactivity, options),
 
-    redundantHaar(series, options) {
-      checkSeries('series', series);
-      const scale = toInt('scale', option(options, DEFAULTS.redundantHaar, 'scale'));
-      const levels = toInt('levels', option(options, DEFAULTS.redundantHaar, 'levels'));
-      return call('kq_redunhaar', ([s], _, size, [sc, lv], out) => module._kq_wasm_redunhaar(s, size, sc, lv, out),
-        [series], [], [scale, levels], options?.raw);
-    },
+    redundantHaar: (series, options) =>
+      indicator('kq_redunhaar', module._kq_wasm_redunhaar, { series }, DEFAULTS.redundantHaar, options),
 
-    rwiHigh(high, low, options) {
-      checkSeries('high', high);
-      checkSeries('low', low);
-      sameLength(['high', 'low'], [high, low]);
-      const period = toInt('period', option(options, DEFAULTS.rwiHigh, 'period'));
-      return call('kq_rwihi', ([h, l], _, size, [p], out) => module._kq_wasm_rwihi(h, l, size, p, out),
-        [high, low], [], [period], options?.raw);
-    },
+    rwiHigh: (high, low, options) =>
+      indicator('kq_rwihi', module._kq_wasm_rwihi, { high, low }, DEFAULTS.rwiHigh, options),
 
-    rwiLow(high, low, options) {
-      checkSeries('high', high);
-      checkSeries('low', low);
-      sameLength(['high', 'low'], [high, low]);
-      const period = toInt('period', option(options, DEFAULTS.rwiLow, 'period'));
-      return call('kq_rwilo', ([h, l], _, size, [p], out) => module._kq_wasm_rwilo(h, l, size, p, out),
-        [high, low], [], [period], options?.raw);
-    },
+    rwiLow: (high, low, options) =>
+      indicator('kq_rwilo', module._kq_wasm_rwilo, { high, low }, DEFAULTS.rwiLow, options),
 
     // The module's heap in bytes, for callers that watch memory.
     heapBytes() {

@@ -28,7 +28,7 @@ await build({
   format: 'esm',
   platform: 'browser',
   target: 'es2020',
-  minify: true,
+  minify: !process.env.KQ_INDS_WEB_DEBUG,
   legalComments: 'linked',
   alias: { 'kq-inds': join(packageDir, 'index.js') },
   // Reached only under Node, where the package reads its .wasm from disk.

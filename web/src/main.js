@@ -37,7 +37,7 @@ function barTimes(bars) {
   const isDay = (d) => /^\d{4}-\d{2}-\d{2}$/.test(d);
   if (bars.dates && bars.dates.every(isDay) && bars.dates.every((d, i) => i === 0 || d > bars.dates[i - 1]))
     return { times: bars.dates, byIndex: false };
-  return { times: bars.close.map((_, i) => (i + 1) * 86400), byIndex: true };
+  return { times: Array.from(bars.close, (_, i) => (i + 1) * 86400), byIndex: true };
 }
 
 function buildChart() {
@@ -127,6 +127,10 @@ function recompute(i) {
 
 function showBars(bars) {
   state.bars = bars;
+  // A chart keeps the kind of time it was first given (days or bar
+  // numbers), so each file gets a chart of its own.
+  chart?.remove();
+  buildChart();
   drawBars();
   INDICATORS.forEach((_, i) => {
     compute(i);
@@ -235,7 +239,6 @@ async function openFile(file) {
 
 async function start() {
   buildControls();
-  buildChart();
   state.kq = await loadKqInds();
   const response = await fetch('msft.csv');
   showBars(readBars('msft.csv', await response.text()));

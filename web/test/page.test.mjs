@@ -86,6 +86,7 @@ async function assertEachAsNative(file) {
 let server;
 let browser;
 let page;
+const pageErrors = [];
 
 async function results() {
   return JSON.parse(await page.$eval('#kq-results', (pre) => pre.textContent));
@@ -95,7 +96,10 @@ async function results() {
 async function recomputed(change) {
   const before = await page.$eval('body', (body) => Number(body.dataset.computed ?? 0));
   await change();
-  await page.waitForFunction((n) => Number(document.body.dataset.computed) > n, { timeout: 10000 }, before);
+  await page.waitForFunction((n) => Number(document.body.dataset.computed) > n, { timeout: 10000 }, before)
+    .catch((error) => {
+      throw new Error(`the page did not compute again: ${pageErrors.join('; ') || error.message}`);
+    });
 }
 
 async function setParam(exportName, param, value) {
@@ -126,11 +130,10 @@ before(async () => {
     defaultViewport: { width: 1400, height: 1320 },
   });
   page = await browser.newPage();
-  const failures = [];
-  page.on('pageerror', (error) => failures.push(error.message));
+  page.on('pageerror', (error) => pageErrors.push(error.message));
   await page.goto(addressOf(server));
   await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 }).catch((error) => {
-    throw new Error(`the page did not compute: ${failures.join('; ') || error.message}`);
+    throw new Error(`the page did not compute: ${pageErrors.join('; ') || error.message}`);
   });
 });
 
@@ -193,22 +196,21 @@ describe('the chart page', () => {
     assert.ok(Array.isArray((await results()).kq_rwihi));
   });
 
-  it('reads a file with a null row under each missing-value choice as kq does', async () => {
+  it('reads a file with a row of nulls under each missing-value choice as kq does', async () => {
     for (const [exportName, param, value] of [['kq_cmo', 'period', 14], ['kq_mo', 'period', 10],
       ['kq_mo', 'resolution', 20], ['kq_redunhaar', 'scale', 4], ['kq_redunhaar', 'levels', 4],
       ['kq_dCycleCmo', 'cycle', 20]]) await setParam(exportName, param, value);
     const lines = readFileSync(msft, 'utf8').trimEnd().split('\n');
     const row = 120;
-    const cells = lines[row].split(',');
     const withNull = [...lines];
-    withNull[row] = [...cells.slice(0, 4), 'null', cells[5]].join(',');
+    withNull[row] = 'null,null,null,null,null,null';
     writeFileSync(join(work, 'with-null.csv'), `${withNull.join('\n')}\n`);
     // Until kq reads missing values itself, its counterparts are written by
-    // hand: the row dropped (skip), the cell as a NaN it parses (nan).
+    // hand: the row dropped (skip), the cells it reads as NaNs it parses (nan).
     const dropped = lines.filter((_, i) => i !== row);
     writeFileSync(join(work, 'dropped.csv'), `${dropped.join('\n')}\n`);
     const asNan = [...lines];
-    asNan[row] = [...cells.slice(0, 4), 'nan', cells[5]].join(',');
+    asNan[row] = 'null,null,nan,nan,nan,nan';
     writeFileSync(join(work, 'as-nan.csv'), `${asNan.join('\n')}\n`);
 
     await openFile(join(work, 'with-null.csv'), 'skip');

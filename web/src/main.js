@@ -60,11 +60,10 @@ function drawBars() {
   const { bars } = state;
   const { times, byIndex } = barTimes(bars);
   state.times = times;
-  const barNumber = (t) => `bar ${t / 86400}`;
-  chart.applyOptions({
-    localization: byIndex ? { timeFormatter: barNumber } : {},
-    timeScale: byIndex ? { tickMarkFormatter: barNumber } : { tickMarkFormatter: undefined },
-  });
+  if (byIndex) {
+    const barNumber = (t) => `bar ${t / 86400}`;
+    chart.applyOptions({ localization: { timeFormatter: barNumber }, timeScale: { tickMarkFormatter: barNumber } });
+  }
   const open = bars.open ?? bars.close;
   candles.setData(times.map((time, i) => {
     const values = [open[i], bars.high[i], bars.low[i], bars.close[i]];

@@ -1,5 +1,5 @@
-// kq-inds: the kq_inds indicators compiled to WebAssembly. The default
-// export loads the module once per call and returns the API bound to it.
+// kq-inds: the kq_inds indicators compiled to WebAssembly. Each call of the
+// default export loads a fresh module and returns the API bound to it.
 import createKqIndsModule from './kq_inds_wasm.mjs';
 
 // The library's warm-up marker.

@@ -83,7 +83,10 @@ function awkwardBars(count) {
     else if (pick < 0.02) low = -Infinity;
     else if (pick < 0.03) volume = 0;
     else if (pick < 0.04) high = Infinity;
-    const text = (x) => (Number.isNaN(x) ? 'nan' : x === Infinity ? 'inf' : x === -Infinity ? '-inf' : String(x));
+    else if (pick < 0.05) volume = -0;
+    else if (pick < 0.055) high = 1e300;
+    const text = (x) => (Number.isNaN(x) ? 'nan' : x === Infinity ? 'inf' : x === -Infinity ? '-inf'
+      : Object.is(x, -0) ? '-0' : String(x));
     lines.push(`d${i},${text(high)},${text(low)},${text(close)},${text(volume)}`);
   }
   return `${lines.join('\n')}\n`;
@@ -115,6 +118,14 @@ describe('the bundled files, bit for bit as the native library', () => {
     const file = writeTempCsv('awkward.csv', awkwardBars(3000));
     for (const [command, options] of [...variants, ...Object.keys(commands).map((c) => [c, {}])])
       assertAsNative(command, file, options);
+  });
+
+  it('every window length from 1 to 40, where the sweeps change shape', () => {
+    const file = writeTempCsv('awkward.csv', awkwardBars(500));
+    for (let period = 1; period <= 40; ++period) {
+      for (const command of ['cmo', 'demark', 'reactivity', 'rwihi', 'rwilo']) assertAsNative(command, file, { period });
+      assertAsNative('dcyclecmo', file, { cycle: period + 1 });
+    }
   });
 });
 

@@ -24,10 +24,11 @@ namespace kq {
 namespace {
 
 using test::CallResult;
+using test::fast_kernels_here;
+using test::identical_doubles;
+using test::kernel_name;
 using test::kInf;
 using test::kNaN;
-using test::fast_kernels_here;
-using test::kernel_name;
 using test::same_doubles;
 
 class Random {
@@ -350,7 +351,7 @@ protected:
         for (const std::optional<Kernel>& kernel : kernels) {
             const CallResult fast = call_with(kernel, bars, period, resolution);
             const char* name = kernel ? kernel_name(*kernel) : "kq_mo";
-            EXPECT_TRUE(same_doubles(fast.out, reference.out))
+            EXPECT_TRUE(identical_doubles(fast.out, reference.out))
                 << name << ", " << what << ", period " << period << ", resolution " << resolution;
             EXPECT_EQ(fast.log, reference.log)
                 << name << ", " << what << ", period " << period << ", resolution " << resolution;

@@ -1,5 +1,7 @@
 #include "export_calls.h"
 
+#include "misaligned_call.h"
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -77,6 +79,29 @@ const Bars& special()
 
 template <class Function> Function as(Entry entry) { return reinterpret_cast<Function>(entry); }
 
+#if defined(KQ_INDS_HOST_MISALIGNED_CALLS)
+std::uint32_t word(int value) { return static_cast<std::uint32_t>(value); }
+template <class T> std::uint32_t word(T* pointer)
+{
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+#endif
+
+// Calls `entry` as a `Function`, directly or through the misaligning thunk.
+template <class Function, class... Args> void call_entry(Entry entry, int misalignment, Args... args)
+{
+#if defined(KQ_INDS_HOST_MISALIGNED_CALLS)
+    if (misalignment != aligned_call) {
+        const std::uint32_t words[] = {word(args)...};
+        misaligned_call(entry, words, static_cast<int>(sizeof...(Args)), misalignment);
+        return;
+    }
+#else
+    (void)misalignment;  // every call is a plain one
+#endif
+    as<Function>(entry)(args...);
+}
+
 using OneSeries = void (*)(double* const, int, int, double* const);
 using OneSeriesTwoInts = void (*)(double* const, int, int, int, double* const);
 using SeriesAndCycles = void (*)(double* const, int* const, int, double* const);
@@ -89,29 +114,30 @@ using ThreeSeriesTwoInts = void (*)(double* const, double* const, double* const,
 Call cmo_like(std::string label, const std::vector<double>& series, int period)
 {
     const int size = static_cast<int>(series.size());
-    return {std::move(label), size, [series, size, period](Entry entry, double* out) {
+    return {std::move(label), size, [series, size, period](Entry entry, int misalignment, double* out) {
                 std::vector<double> input = series;
-                as<OneSeries>(entry)(input.data(), size, period, out);
+                call_entry<OneSeries>(entry, misalignment, input.data(), size, period, out);
             }};
 }
 
 Call dcycle(std::string label, const std::vector<double>& series, const std::vector<int>& cycles)
 {
     const int size = static_cast<int>(series.size());
-    return {std::move(label), size, [series, cycles, size](Entry entry, double* out) {
+    return {std::move(label), size, [series, cycles, size](Entry entry, int misalignment, double* out) {
                 std::vector<double> input = series;
                 std::vector<int> cycle_input = cycles;
-                as<SeriesAndCycles>(entry)(input.data(), cycle_input.data(), size, out);
+                call_entry<SeriesAndCycles>(entry, misalignment, input.data(), cycle_input.data(), size, out);
             }};
 }
 
 Call high_low(std::string label, const Bars& bars, int period)
 {
     const int size = bars.size();
-    return {std::move(label), size, [high = bars.high, low = bars.low, size, period](Entry entry, double* out) {
+    return {std::move(label), size,
+            [high = bars.high, low = bars.low, size, period](Entry entry, int misalignment, double* out) {
                 std::vector<double> high_input = high;
                 std::vector<double> low_input = low;
-                as<TwoSeries>(entry)(high_input.data(), low_input.data(), size, period, out);
+                call_entry<TwoSeries>(entry, misalignment, high_input.data(), low_input.data(), size, period, out);
             }};
 }
 
@@ -119,11 +145,13 @@ Call reactivity(std::string label, const Bars& bars, int period)
 {
     const int size = bars.size();
     return {std::move(label), size,
-            [high = bars.high, low = bars.low, third = bars.close, size, period](Entry entry, double* out) {
+            [high = bars.high, low = bars.low, third = bars.close, size, period](Entry entry, int misalignment,
+                                                                                 double* out) {
                 std::vector<double> high_input = high;
                 std::vector<double> low_input = low;
                 std::vector<double> third_input = third;
-                as<ThreeSeries>(entry)(high_input.data(), low_input.data(), third_input.data(), size, period, out);
+                call_entry<ThreeSeries>(entry, misalignment, high_input.data(), low_input.data(), third_input.data(),
+                                        size, period, out);
             }};
 }
 
@@ -131,21 +159,22 @@ Call mobility(std::string label, const Bars& bars, int period, int resolution)
 {
     const int size = bars.size();
     return {std::move(label), size,
-            [high = bars.high, low = bars.low, close = bars.close, size, period, resolution](Entry entry, double* out) {
+            [high = bars.high, low = bars.low, close = bars.close, size, period,
+             resolution](Entry entry, int misalignment, double* out) {
                 std::vector<double> high_input = high;
                 std::vector<double> low_input = low;
                 std::vector<double> close_input = close;
-                as<ThreeSeriesTwoInts>(entry)(high_input.data(), low_input.data(), close_input.data(), size, period,
-                                              resolution, out);
+                call_entry<ThreeSeriesTwoInts>(entry, misalignment, high_input.data(), low_input.data(),
+                                               close_input.data(), size, period, resolution, out);
             }};
 }
 
 Call haar(std::string label, const std::vector<double>& series, int scale, int levels)
 {
     const int size = static_cast<int>(series.size());
-    return {std::move(label), size, [series, size, scale, levels](Entry entry, double* out) {
+    return {std::move(label), size, [series, size, scale, levels](Entry entry, int misalignment, double* out) {
                 std::vector<double> input = series;
-                as<OneSeriesTwoInts>(entry)(input.data(), size, scale, levels, out);
+                call_entry<OneSeriesTwoInts>(entry, misalignment, input.data(), size, scale, levels, out);
             }};
 }
 
@@ -258,12 +287,12 @@ const ExportCalls* calls_for(std::string_view name)
     return found == calls.end() ? nullptr : &found->second;
 }
 
-Outcome run(const Call& call, Entry entry)
+Outcome run(const Call& call, Entry entry, int misalignment)
 {
     std::remove(kLogFile);
     const std::size_t slots = static_cast<std::size_t>(call.size > 0 ? call.size : 0);
     std::vector<double> buffer(slots + kGuardSlots, std::bit_cast<double>(kUnwrittenBits));
-    call.invoke(entry, buffer.data());
+    call.invoke(entry, misalignment, buffer.data());
 
     Outcome outcome;
     for (std::size_t i = 0; i < buffer.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <charconv>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -71,6 +72,30 @@ const Bars& special()
             result.high.push_back(value);
             result.low.push_back(value - 0.5);
             result.close.push_back(value - 0.25);
+        }
+        return result;
+    }();
+    return bars;
+}
+
+// Bars whose high, low and close are drawn apart from NaN, both infinities,
+// both zeros and a few small numbers: NaNs of both signs meet in sums,
+// products and quotients, where only the order of the operands decides which
+// NaN comes out.
+const Bars& nan_heavy()
+{
+    static const Bars bars = [] {
+        const double values[] = {kNaN, kInf, -kInf, 0.0, -0.0, 1, 2, -3};
+        std::uint32_t state = 12345;
+        const auto draw = [&] {
+            state = state * 1664525u + 1013904223u;
+            return values[(state >> 16) % std::size(values)];
+        };
+        Bars result;
+        for (int i = 0; i < 200; ++i) {
+            result.high.push_back(draw());
+            result.low.push_back(draw());
+            result.close.push_back(draw());
         }
         return result;
     }();
@@ -199,6 +224,8 @@ ExportCalls high_low_calls(const char* tag)
     for (int period : {1, 2, 14, bars.size() - 1})
         calls.vectors.push_back(high_low(with_period("msft", period), bars, period));
     calls.vectors.push_back(high_low(with_period("special", 3), special(), 3));
+    for (int period : {1, 4, 30})
+        calls.vectors.push_back(high_low(with_period("nan-heavy", period), nan_heavy(), period));
     calls.failing = high_low(with_period("msft", 0), bars, 0);
     calls.message = std::string(tag) + "::Passed in Array Size OR CMO Period is Zero";
     return calls;
@@ -214,6 +241,8 @@ std::map<std::string, ExportCalls, std::less<>> all_calls()
     for (int period : {1, 14, size - 1})
         cmo.vectors.push_back(cmo_like(with_period("close", period), bars.close, period));
     for (int period : {1, 2}) cmo.vectors.push_back(cmo_like(with_period("special", period), special().close, period));
+    for (int period : {1, 5})
+        cmo.vectors.push_back(cmo_like(with_period("nan-heavy", period), nan_heavy().close, period));
     cmo.failing = cmo_like(with_period("close", 0), bars.close, 0);
     cmo.message = "CMO::Passed in Array Size OR CMO Period is Zero";
 
@@ -242,6 +271,8 @@ std::map<std::string, ExportCalls, std::less<>> all_calls()
     ExportCalls& react = calls["kq_reactivity"];
     for (int period : {1, 10, size - 1}) react.vectors.push_back(reactivity(with_period("msft", period), bars, period));
     react.vectors.push_back(reactivity(with_period("special", 3), special(), 3));
+    for (int period : {1, 4, 30})
+        react.vectors.push_back(reactivity(with_period("nan-heavy", period), nan_heavy(), period));
     react.failing = reactivity(with_period("msft", 0), bars, 0);
     react.message = "REACTIVITY::Passed in Array Size OR Period is Zero";
 

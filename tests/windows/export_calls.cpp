@@ -1,15 +1,15 @@
 #include "export_calls.h"
 
-#include "misaligned_call.h"
-
 #include <bit>
 #include <charconv>
-#include <iterator>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
+
+#include "misaligned_call.h"
 
 namespace kq::host {
 

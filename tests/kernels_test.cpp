@@ -235,10 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Indicators, Kernels, ::testing::ValuesIn(indicators),
                              return std::string(param_info.param.name);
                          });
 
-// An x86-64 build that lost its AVX2 units would pass every other test.
+// An x86 build that lost its AVX2 units would pass every other test.
 TEST(KernelChoice, ExportsTakeAvx2WhereTheProcessorHasIt)
 {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && (defined(__GNUC__) || defined(__clang__))
     EXPECT_EQ(kernel_runs_here(Kernel::avx2), cpu_has_avx2());
     EXPECT_EQ(fastest_kernel(), cpu_has_avx2() ? Kernel::avx2 : Kernel::sse2);
 #endif

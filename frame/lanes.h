@@ -23,14 +23,11 @@
 // the instruction's first source, as in the straightforward code.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(KQ_INDS_SSE2_KERNELS)
 #define KQ_INDS_OPERANDS_AS_WRITTEN 1
+// a = a <instruction> b, with a the first source.
 #if defined(__AVX__)
-#define KQ_INDS_AS_WRITTEN(op, suffix, a, b)                                                                           \
-    asm("v" op suffix " %2, %1, %0" : "=x"(a) : "x"(a), "x"(b));                                                       \
-    return a
+#define KQ_INDS_IN_ORDER(instruction, a, b) asm("v" instruction " %2, %1, %0" : "=x"(a) : "x"(a), "x"(b))
 #else
-#define KQ_INDS_AS_WRITTEN(op, suffix, a, b)                                                                           \
-    asm(op suffix " %1, %0" : "+x"(a) : "x"(b));                                                                       \
-    return a
+#define KQ_INDS_IN_ORDER(instruction, a, b) asm(instruction " %1, %0" : "+x"(a) : "x"(b))
 #endif
 #endif
 
@@ -47,8 +44,16 @@ struct ScalarLanes {
     static void store(double* to, V v) { *to = v; }
     static V all(double x) { return x; }
 #if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
-    static V add(V a, V b) { KQ_INDS_AS_WRITTEN("add", "sd", a, b); }
-    static V mul(V a, V b) { KQ_INDS_AS_WRITTEN("mul", "sd", a, b); }
+    static V add(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("addsd", a, b);
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("mulsd", a, b);
+        return a;
+    }
 #else
     static V add(V a, V b) { return a + b; }
     static V mul(V a, V b) { return a * b; }
@@ -79,8 +84,16 @@ struct Sse2Lanes {
     static void store(double* to, V v) { _mm_storeu_pd(to, v); }
     static V all(double x) { return _mm_set1_pd(x); }
 #if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
-    static V add(V a, V b) { KQ_INDS_AS_WRITTEN("add", "pd", a, b); }
-    static V mul(V a, V b) { KQ_INDS_AS_WRITTEN("mul", "pd", a, b); }
+    static V add(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("addpd", a, b);
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("mulpd", a, b);
+        return a;
+    }
 #else
     static V add(V a, V b) { return _mm_add_pd(a, b); }
     static V mul(V a, V b) { return _mm_mul_pd(a, b); }
@@ -117,8 +130,16 @@ struct Avx2Lanes {
     static V load(const double* from) { return _mm256_loadu_pd(from); }
     static void store(double* to, V v) { _mm256_storeu_pd(to, v); }
     static V all(double x) { return _mm256_set1_pd(x); }
-    static V add(V a, V b) { KQ_INDS_AS_WRITTEN("add", "pd", a, b); }
-    static V mul(V a, V b) { KQ_INDS_AS_WRITTEN("mul", "pd", a, b); }
+    static V add(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("addpd", a, b);
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("mulpd", a, b);
+        return a;
+    }
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
 

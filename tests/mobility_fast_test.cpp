@@ -29,7 +29,6 @@ using test::identical_doubles;
 using test::kernel_name;
 using test::kInf;
 using test::kNaN;
-using test::same_doubles;
 
 class Random {
 public:
@@ -62,7 +61,8 @@ TEST(MobilityFastHighest, MatchesTheWindowsOwnScan)
                            : random.chance(0.5)     ? random.pick(pool)
                                                     : random.uniform(-5.0, 5.0);
         }
-        EXPECT_TRUE(same_doubles({mobility_fast::highest(window.data, size)}, {window.highest()})) << "round " << round;
+        EXPECT_TRUE(identical_doubles({mobility_fast::highest(window.data, size)}, {window.highest()}))
+            << "round " << round;
     }
 }
 
@@ -99,7 +99,7 @@ Distribution distribution(Kernel kernel, const std::vector<double>& boundary_val
 {
     if (fast.computed != reference.computed)
         return ::testing::AssertionFailure() << "window check " << fast.computed << ", expected " << reference.computed;
-    return same_doubles(fast.cpdf, reference.cpdf);
+    return identical_doubles(fast.cpdf, reference.cpdf);
 }
 
 // The boundaries exactly as the oscillator builds them for this window.

@@ -14,7 +14,8 @@
 //    disturb one another (only the log file is shared).
 //
 // The pointer parameters are `T* const`: that is part of the exported symbol
-// names on Windows, where the host finds the exports by those names.
+// names on Windows, where the host finds the exports by those names. No
+// exception leaves an export (noexcept changes no symbol name).
 #ifndef KQ_INDS_H
 #define KQ_INDS_H
 
@@ -32,19 +33,19 @@
 // Chande momentum oscillator of `series` over `period` one-bar moves, from
 // -100 (only falls) to 100 (only rises). Slots 0 .. period-1 are warm-up.
 // Requires 1 <= period < size.
-KQ_INDS_API void kq_cmo(double* const series, int size, int period, double* const out);
+KQ_INDS_API void kq_cmo(double* const series, int size, int period, double* const out) noexcept;
 
 // Chande momentum oscillator whose window at bar i holds cycles[i] / 2 moves
 // (truncated; a half cycle of 1 counts as 2), from -100 to 100. Bars whose
 // window reaches back before bar 0 are warm-up, wherever they fall. A cycle
 // of -1, 0 or 1 fails the whole call, bars already written included; a
 // negative size returns without writing or logging anything.
-KQ_INDS_API void kq_dCycleCmo(double* const series, int* const cycles, int size, double* const out);
+KQ_INDS_API void kq_dCycleCmo(double* const series, int* const cycles, int size, double* const out) noexcept;
 
 // DeMark oscillator: the rises of `high` over `period` one-bar moves as a
 // share of those rises plus the falls of `low`, from 0 (only falls) to 100
 // (only rises). Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
-KQ_INDS_API void kq_demark(double* const high, double* const low, int size, int period, double* const out);
+KQ_INDS_API void kq_demark(double* const high, double* const low, int size, int period, double* const out) noexcept;
 
 // Mobility Oscillator: each bar's price is spread evenly from its low to its
 // high, the last `period` bars are binned into `resolution` equal bins between
@@ -57,14 +58,14 @@ KQ_INDS_API void kq_demark(double* const high, double* const low, int size, int 
 // whose top bin boundary rounds below the highest high, or whose close lies
 // outside the window's bins (a NaN close included).
 KQ_INDS_API void kq_mo(double* const high, double* const low, double* const close, int size, int period, int resolution,
-                       double* const out);
+                       double* const out) noexcept;
 
 // Reactivity: the change of the bar midpoint (high + low) / 2 since `period`
 // bars before, times the bar's share of the window's summed high-low range,
 // divided by `third` at the bar relative to its mean over the window of
 // `period` bars. Slots 0 .. period-1 are warm-up. Requires 1 <= period < size.
 KQ_INDS_API void kq_reactivity(double* const high, double* const low, double* const third, int size, int period,
-                               double* const out);
+                               double* const out) noexcept;
 
 // One scale of a causal, undecimated Haar decomposition of `series` in
 // `levels` averaging passes (1 to 16); pass k averages each bar with the bar
@@ -73,16 +74,16 @@ KQ_INDS_API void kq_reactivity(double* const high, double* const low, double* co
 // pass. The details and that smooth add up to the series, within rounding.
 // No warm-up: every slot gets a value. Requires size >= 4 and
 // 0 <= scale <= levels.
-KQ_INDS_API void kq_redunhaar(double* const series, int size, int scale, int levels, double* const out);
+KQ_INDS_API void kq_redunhaar(double* const series, int size, int scale, int levels, double* const out) noexcept;
 
 // Random walk index of the highs: how far `high` stands above the lowest low
 // of the last `period` bars, in units of their average high-low range times
 // sqrt(period). Slots 0 .. period-2 are warm-up. Requires 1 <= period < size.
-KQ_INDS_API void kq_rwihi(double* const high, double* const low, int size, int period, double* const out);
+KQ_INDS_API void kq_rwihi(double* const high, double* const low, int size, int period, double* const out) noexcept;
 
 // Random walk index of the lows: how far `low` stands below the highest high
 // of the last `period` bars, in the same units as kq_rwihi. Slots
 // 0 .. period-2 are warm-up. Requires 1 <= period < size.
-KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int period, double* const out);
+KQ_INDS_API void kq_rwilo(double* const high, double* const low, int size, int period, double* const out) noexcept;
 
 #endif

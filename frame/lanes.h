@@ -17,6 +17,20 @@
 #include <immintrin.h>
 #endif
 
+// Where both operands of an operation are NaN, x86 gives the first one, and
+// the two signs of NaN both arise (0/0 gives -NaN). A compiler may swap the
+// operands of + and *, so on x86 these run as written: the first operand is
+// the instruction's first source, as in the straightforward code.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(KQ_INDS_SSE2_KERNELS)
+#define KQ_INDS_OPERANDS_AS_WRITTEN 1
+// a = a <instruction> b, with a the first source.
+#if defined(__AVX__)
+#define KQ_INDS_IN_ORDER(instruction, a, b) asm("v" instruction " %2, %1, %0" : "=x"(a) : "x"(a), "x"(b))
+#else
+#define KQ_INDS_IN_ORDER(instruction, a, b) asm(instruction " %1, %0" : "+x"(a) : "x"(b))
+#endif
+#endif
+
 namespace kq {
 namespace {
 
@@ -29,9 +43,22 @@ struct ScalarLanes {
     static V load(const double* from) { return *from; }
     static void store(double* to, V v) { *to = v; }
     static V all(double x) { return x; }
+#if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
+    static V add(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("addsd", a, b);
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("mulsd", a, b);
+        return a;
+    }
+#else
     static V add(V a, V b) { return a + b; }
-    static V sub(V a, V b) { return a - b; }
     static V mul(V a, V b) { return a * b; }
+#endif
+    static V sub(V a, V b) { return a - b; }
     static V div(V a, V b) { return a / b; }
 
     // a > 0 ? a : +0.0
@@ -56,9 +83,22 @@ struct Sse2Lanes {
     static V load(const double* from) { return _mm_loadu_pd(from); }
     static void store(double* to, V v) { _mm_storeu_pd(to, v); }
     static V all(double x) { return _mm_set1_pd(x); }
+#if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
+    static V add(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("addpd", a, b);
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("mulpd", a, b);
+        return a;
+    }
+#else
     static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+#endif
+    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V div(V a, V b) { return _mm_div_pd(a, b); }
 
     // Clearing the sign bit is fabs, NaN included.
@@ -90,9 +130,17 @@ struct Avx2Lanes {
     static V load(const double* from) { return _mm256_loadu_pd(from); }
     static void store(double* to, V v) { _mm256_storeu_pd(to, v); }
     static V all(double x) { return _mm256_set1_pd(x); }
-    static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    static V add(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("addpd", a, b);
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        KQ_INDS_IN_ORDER("mulpd", a, b);
+        return a;
+    }
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
 
     static V size(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }

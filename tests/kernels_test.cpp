@@ -1,6 +1,7 @@
 // Every fast kernel, and what each export picks on this processor, against
-// the straightforward windows, bit for bit, on prices and on data built to
-// break them: ties, flat stretches, NaN, infinities, -0.0, huge values.
+// the straightforward windows, bit for bit (a NaN's sign and payload too), on
+// prices and on data built to break them: ties, flat stretches, NaN,
+// infinities, -0.0, huge values.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -218,9 +219,10 @@ TEST_P(Kernels, MatchTheWindowsBitForBit)
             ASSERT_EQ(expected.log, std::nullopt);
             for (const Form& form : forms) {
                 const CallResult actual = run(bars, c, form.kernel);
-                if (!same_doubles(actual.out, expected.out) || actual.log) {
+                if (!identical_doubles(actual.out, expected.out) || actual.log) {
                     ADD_FAILURE() << form.name << " on " << data_name << " from bar " << from << ", period " << c.period
-                                  << ", size " << c.size << ": " << same_doubles(actual.out, expected.out).message();
+                                  << ", size " << c.size << ": "
+                                  << identical_doubles(actual.out, expected.out).message();
                     return;
                 }
             }
@@ -233,10 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Indicators, Kernels, ::testing::ValuesIn(indicators),
                              return std::string(param_info.param.name);
                          });
 
-// An x86-64 build that lost its AVX2 units would pass every other test.
+// An x86 build that lost its AVX2 units would pass every other test.
 TEST(KernelChoice, ExportsTakeAvx2WhereTheProcessorHasIt)
 {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && (defined(__GNUC__) || defined(__clang__))
     EXPECT_EQ(kernel_runs_here(Kernel::avx2), cpu_has_avx2());
     EXPECT_EQ(fastest_kernel(), cpu_has_avx2() ? Kernel::avx2 : Kernel::sse2);
 #endif

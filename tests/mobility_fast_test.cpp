@@ -24,11 +24,11 @@ namespace kq {
 namespace {
 
 using test::CallResult;
+using test::fast_kernels_here;
+using test::identical_doubles;
+using test::kernel_name;
 using test::kInf;
 using test::kNaN;
-using test::fast_kernels_here;
-using test::kernel_name;
-using test::same_doubles;
 
 class Random {
 public:
@@ -61,7 +61,8 @@ TEST(MobilityFastHighest, MatchesTheWindowsOwnScan)
                            : random.chance(0.5)     ? random.pick(pool)
                                                     : random.uniform(-5.0, 5.0);
         }
-        EXPECT_TRUE(same_doubles({mobility_fast::highest(window.data, size)}, {window.highest()})) << "round " << round;
+        EXPECT_TRUE(identical_doubles({mobility_fast::highest(window.data, size)}, {window.highest()}))
+            << "round " << round;
     }
 }
 
@@ -98,7 +99,7 @@ Distribution distribution(Kernel kernel, const std::vector<double>& boundary_val
 {
     if (fast.computed != reference.computed)
         return ::testing::AssertionFailure() << "window check " << fast.computed << ", expected " << reference.computed;
-    return same_doubles(fast.cpdf, reference.cpdf);
+    return identical_doubles(fast.cpdf, reference.cpdf);
 }
 
 // The boundaries exactly as the oscillator builds them for this window.
@@ -350,7 +351,7 @@ protected:
         for (const std::optional<Kernel>& kernel : kernels) {
             const CallResult fast = call_with(kernel, bars, period, resolution);
             const char* name = kernel ? kernel_name(*kernel) : "kq_mo";
-            EXPECT_TRUE(same_doubles(fast.out, reference.out))
+            EXPECT_TRUE(identical_doubles(fast.out, reference.out))
                 << name << ", " << what << ", period " << period << ", resolution " << resolution;
             EXPECT_EQ(fast.log, reference.log)
                 << name << ", " << what << ", period " << period << ", resolution " << resolution;

@@ -111,14 +111,15 @@ BINDINGS = {
 
 def read_table(path):
     """{export name: Itanium symbol} from an export table: lines of ordinal, name, Itanium symbol
-    and Microsoft symbol; '#' starts a comment line."""
+    and the Microsoft symbols for x64 and x86; '#' starts a comment line."""
     table = {}
     for number, line in enumerate(Path(path).read_text(encoding="utf-8").splitlines(), start=1):
         fields = line.split()
         if not fields or fields[0].startswith("#"):
             continue
-        if len(fields) != 4 or not fields[0].isdigit():
-            raise ValueError(f"{path}:{number}: expected 'ordinal name itanium microsoft', got {line!r}")
+        if len(fields) != 5 or not fields[0].isdigit():
+            raise ValueError(f"{path}:{number}: expected 'ordinal name itanium microsoft-x64 microsoft-x86', "
+                             f"got {line!r}")
         table[fields[1]] = fields[2]
     return table
 

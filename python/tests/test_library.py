@@ -32,14 +32,14 @@ def use(monkeypatch, path):
 
 
 def test_a_function_missing_from_the_table_raises_a_clear_error(tmp_path, monkeypatch):
-    use(monkeypatch, library_copy(tmp_path, ["1 kq_cmo _Z6kq_cmoPdiiS_ ?kq_cmo@@YAXQEANHH0@Z"]))
+    use(monkeypatch, library_copy(tmp_path, ["1 kq_cmo _Z6kq_cmoPdiiS_ ?kq_cmo@@YAXQEANHH0@Z ?kq_cmo@@YAXQANHH0@Z"]))
     assert kq_inds.cmo([1.0, 2.0], period=1).shape == (2,)
     with pytest.raises(kq_inds.MissingExport, match=f"kq_demark is not in {tmp_path}"):
         kq_inds.demark([1.0, 2.0], [1.0, 2.0], period=1)
 
 
 def test_a_symbol_of_other_parameters_is_not_called(tmp_path, monkeypatch):
-    use(monkeypatch, library_copy(tmp_path, ["1 kq_cmo _Z6kq_cmoPdiS_ ?kq_cmo@@YAXQEANH0@Z"]))
+    use(monkeypatch, library_copy(tmp_path, ["1 kq_cmo _Z6kq_cmoPdiS_ ?kq_cmo@@YAXQEANH0@Z ?kq_cmo@@YAXQANH0@Z"]))
     with pytest.raises(kq_inds.MissingExport, match="disagree on its parameters"):
         kq_inds.cmo([1.0, 2.0], period=1)
 
@@ -49,7 +49,7 @@ def test_a_listed_symbol_the_library_lacks_raises_a_clear_error(tmp_path, monkey
                 if "/libm.so" in line)
     path = tmp_path / "libm.so"
     shutil.copy(libm, path)
-    (tmp_path / _native.TABLE_FILE).write_text("1 kq_cmo _Z6kq_cmoPdiiS_ ?kq_cmo@@YAXQEANHH0@Z\n")
+    (tmp_path / _native.TABLE_FILE).write_text("1 kq_cmo _Z6kq_cmoPdiiS_ ?kq_cmo@@YAXQEANHH0@Z ?kq_cmo@@YAXQANHH0@Z\n")
     use(monkeypatch, path)
     with pytest.raises(kq_inds.MissingExport, match="does not export _Z6kq_cmoPdiiS_"):
         kq_inds.cmo([1.0, 2.0], period=1)

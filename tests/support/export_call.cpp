@@ -23,24 +23,38 @@ std::string describe(double value)
     return text;
 }
 
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
 bool same_double(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    return same_bits(a, b);
+}
+
+template <class Same>
+::testing::AssertionResult compare_doubles(const std::vector<double>& actual, const std::vector<double>& expected,
+                                           Same same)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (!same(actual[i], expected[i]))
+            return ::testing::AssertionFailure()
+                   << "slot " << i << " is " << describe(actual[i]) << ", expected " << describe(expected[i]);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace
 
 ::testing::AssertionResult same_doubles(const std::vector<double>& actual, const std::vector<double>& expected)
 {
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        if (!same_double(actual[i], expected[i]))
-            return ::testing::AssertionFailure()
-                   << "slot " << i << " is " << describe(actual[i]) << ", expected " << describe(expected[i]);
-    }
-    return ::testing::AssertionSuccess();
+    return compare_doubles(actual, expected, same_double);
+}
+
+::testing::AssertionResult identical_doubles(const std::vector<double>& actual, const std::vector<double>& expected)
+{
+    return compare_doubles(actual, expected, same_bits);
 }
 
 std::vector<double> repeated(int n, double value) { return std::vector<double>(static_cast<std::size_t>(n), value); }

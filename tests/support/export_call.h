@@ -29,6 +29,10 @@ struct CallResult {
 // -0.0 against +0.0 included, must match bit for bit.
 ::testing::AssertionResult same_doubles(const std::vector<double>& actual, const std::vector<double>& expected);
 
+// Every value bit for bit, NaN sign and payload included: what two forms of
+// one computation on one processor must give.
+::testing::AssertionResult identical_doubles(const std::vector<double>& actual, const std::vector<double>& expected);
+
 // A vector of `n` copies of `value`.
 std::vector<double> repeated(int n, double value);
 

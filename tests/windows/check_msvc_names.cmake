@@ -2,17 +2,19 @@
 # Microsoft-ABI compiler gives the declarations of the public header: a
 # changed signature must not leave the host looking for a name nobody exports.
 #   CLANGXX, NM, SOURCE (takes the address of every export in the table),
-#   INCLUDE (the public header's directory), TABLE
+#   INCLUDE (the public header's directory), TABLE, TARGET (the clang target
+#   triple, x86_64-pc-windows-msvc or i686-pc-windows-msvc), FIELD (the
+#   table's column for that target: microsoft or microsoft_x86)
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/export_table.cmake)
 
 if(NOT CLANGXX)
   message(FATAL_ERROR "clang++ not found: it compiles the public header for the Microsoft ABI")
 endif()
-execute_process(COMMAND ${CLANGXX} --target=x86_64-pc-windows-msvc -std=c++20 -I${INCLUDE} -c ${SOURCE} -o names.obj
+execute_process(COMMAND ${CLANGXX} --target=${TARGET} -std=c++20 -I${INCLUDE} -c ${SOURCE} -o names.obj
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${SOURCE} does not compile for x86_64-pc-windows-msvc")
+  message(FATAL_ERROR "${SOURCE} does not compile for ${TARGET}")
 endif()
 execute_process(COMMAND ${NM} --undefined-only --format=posix names.obj OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -27,7 +29,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-kq_inds_read_export_field(${TABLE} microsoft expected)
+kq_inds_read_export_field(${TABLE} ${FIELD} expected)
 
 list(SORT actual)
 list(SORT expected)
@@ -37,4 +39,4 @@ if(NOT actual STREQUAL expected)
   message(FATAL_ERROR "the header's declarations compile to\n    ${actual}\n  the export table says\n    ${expected}")
 endif()
 list(LENGTH expected count)
-message(STATUS "${count} Microsoft names, as the compiler gives the header's declarations")
+message(STATUS "${count} Microsoft names for ${TARGET}, as the compiler gives the header's declarations")

@@ -1,7 +1,10 @@
-# Fails unless the DLL's export table is exactly the export table's rows (each
-# Microsoft name at its ordinal, no other name, no other ordinal) and the DLL
-# imports from KERNEL32 and msvcrt only. Reads `objdump -p`.
-#   OBJDUMP, LIBRARY (the DLL), TABLE (exports/export_table.txt)
+# Fails unless the DLL is of the expected format (PE32+ x86-64 or PE32 i386),
+# its export table is exactly the export table's rows (each Microsoft name of
+# the target at its ordinal, no other name, no other ordinal), it imports from
+# KERNEL32 and msvcrt only, and it asks for ASLR and DEP. Reads `objdump -p`.
+#   OBJDUMP, LIBRARY (the DLL), TABLE (exports/export_table.txt), FIELD (the
+#   table's column of Microsoft names for the target), FORMAT (objdump's
+#   name of the expected file format: pei-x86-64 or pei-i386)
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/export_table.cmake)
 
@@ -38,11 +41,22 @@ set(expected_names "")
 set(expected_ordinals "")
 foreach(row IN LISTS rows)
   kq_inds_split_export_row("${row}" export)
-  list(APPEND expected_names "${export_ordinal} ${export_microsoft}")
+  list(APPEND expected_names "${export_ordinal} ${export_${FIELD}}")
   list(APPEND expected_ordinals ${export_ordinal})
 endforeach()
 
 set(problems "")
+
+if(NOT listing MATCHES "file format ${FORMAT}\n")
+  string(REGEX MATCH "file format [^\n]+" format "${listing}")
+  string(APPEND problems "\n  ${format}, expected ${FORMAT}")
+endif()
+# The loader may place the DLL anywhere, and its data is never executable.
+foreach(flag DYNAMIC_BASE NX_COMPAT)
+  if(NOT listing MATCHES "DllCharacteristics[^\n]*\n([\t ]+[A-Z_]+\n)*[\t ]+${flag}\n")
+    string(APPEND problems "\n  DllCharacteristics lack ${flag}")
+  endif()
+endforeach()
 
 if(NOT export_listing MATCHES "\nName[ \t]+[0-9a-fA-F]+ kq_inds\\.dll")
   string(APPEND problems "\n  the export table does not name kq_inds.dll")
@@ -97,4 +111,4 @@ if(problems)
 endif()
 list(LENGTH expected_names count)
 string(REPLACE ";" ", " imports "${imports}")
-message(STATUS "${count} exports at their ordinals, as in the export table; imports from ${imports} only")
+message(STATUS "${FORMAT}, ASLR and DEP; ${count} exports at their ordinals, as in the export table; imports from ${imports} only")

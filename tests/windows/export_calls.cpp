@@ -4,9 +4,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
+
+#include "misaligned_call.h"
 
 namespace kq::host {
 
@@ -75,7 +78,54 @@ const Bars& special()
     return bars;
 }
 
+// Bars whose high, low and close are drawn apart from NaN, both infinities,
+// both zeros and a few small numbers: NaNs of both signs meet in sums,
+// products and quotients, where only the order of the operands decides which
+// NaN comes out.
+const Bars& nan_heavy()
+{
+    static const Bars bars = [] {
+        const double values[] = {kNaN, kInf, -kInf, 0.0, -0.0, 1, 2, -3};
+        std::uint32_t state = 12345;
+        const auto draw = [&] {
+            state = state * 1664525u + 1013904223u;
+            return values[(state >> 16) % std::size(values)];
+        };
+        Bars result;
+        for (int i = 0; i < 200; ++i) {
+            result.high.push_back(draw());
+            result.low.push_back(draw());
+            result.close.push_back(draw());
+        }
+        return result;
+    }();
+    return bars;
+}
+
 template <class Function> Function as(Entry entry) { return reinterpret_cast<Function>(entry); }
+
+#if defined(KQ_INDS_HOST_MISALIGNED_CALLS)
+std::uint32_t word(int value) { return static_cast<std::uint32_t>(value); }
+template <class T> std::uint32_t word(T* pointer)
+{
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+#endif
+
+// Calls `entry` as a `Function`, directly or through the misaligning thunk.
+template <class Function, class... Args> void call_entry(Entry entry, int misalignment, Args... args)
+{
+#if defined(KQ_INDS_HOST_MISALIGNED_CALLS)
+    if (misalignment != aligned_call) {
+        const std::uint32_t words[] = {word(args)...};
+        misaligned_call(entry, words, static_cast<int>(sizeof...(Args)), misalignment);
+        return;
+    }
+#else
+    (void)misalignment;  // every call is a plain one
+#endif
+    as<Function>(entry)(args...);
+}
 
 using OneSeries = void (*)(double* const, int, int, double* const);
 using OneSeriesTwoInts = void (*)(double* const, int, int, int, double* const);
@@ -89,29 +139,30 @@ using ThreeSeriesTwoInts = void (*)(double* const, double* const, double* const,
 Call cmo_like(std::string label, const std::vector<double>& series, int period)
 {
     const int size = static_cast<int>(series.size());
-    return {std::move(label), size, [series, size, period](Entry entry, double* out) {
+    return {std::move(label), size, [series, size, period](Entry entry, int misalignment, double* out) {
                 std::vector<double> input = series;
-                as<OneSeries>(entry)(input.data(), size, period, out);
+                call_entry<OneSeries>(entry, misalignment, input.data(), size, period, out);
             }};
 }
 
 Call dcycle(std::string label, const std::vector<double>& series, const std::vector<int>& cycles)
 {
     const int size = static_cast<int>(series.size());
-    return {std::move(label), size, [series, cycles, size](Entry entry, double* out) {
+    return {std::move(label), size, [series, cycles, size](Entry entry, int misalignment, double* out) {
                 std::vector<double> input = series;
                 std::vector<int> cycle_input = cycles;
-                as<SeriesAndCycles>(entry)(input.data(), cycle_input.data(), size, out);
+                call_entry<SeriesAndCycles>(entry, misalignment, input.data(), cycle_input.data(), size, out);
             }};
 }
 
 Call high_low(std::string label, const Bars& bars, int period)
 {
     const int size = bars.size();
-    return {std::move(label), size, [high = bars.high, low = bars.low, size, period](Entry entry, double* out) {
+    return {std::move(label), size,
+            [high = bars.high, low = bars.low, size, period](Entry entry, int misalignment, double* out) {
                 std::vector<double> high_input = high;
                 std::vector<double> low_input = low;
-                as<TwoSeries>(entry)(high_input.data(), low_input.data(), size, period, out);
+                call_entry<TwoSeries>(entry, misalignment, high_input.data(), low_input.data(), size, period, out);
             }};
 }
 
@@ -119,11 +170,13 @@ Call reactivity(std::string label, const Bars& bars, int period)
 {
     const int size = bars.size();
     return {std::move(label), size,
-            [high = bars.high, low = bars.low, third = bars.close, size, period](Entry entry, double* out) {
+            [high = bars.high, low = bars.low, third = bars.close, size, period](Entry entry, int misalignment,
+                                                                                 double* out) {
                 std::vector<double> high_input = high;
                 std::vector<double> low_input = low;
                 std::vector<double> third_input = third;
-                as<ThreeSeries>(entry)(high_input.data(), low_input.data(), third_input.data(), size, period, out);
+                call_entry<ThreeSeries>(entry, misalignment, high_input.data(), low_input.data(), third_input.data(),
+                                        size, period, out);
             }};
 }
 
@@ -131,21 +184,22 @@ Call mobility(std::string label, const Bars& bars, int period, int resolution)
 {
     const int size = bars.size();
     return {std::move(label), size,
-            [high = bars.high, low = bars.low, close = bars.close, size, period, resolution](Entry entry, double* out) {
+            [high = bars.high, low = bars.low, close = bars.close, size, period,
+             resolution](Entry entry, int misalignment, double* out) {
                 std::vector<double> high_input = high;
                 std::vector<double> low_input = low;
                 std::vector<double> close_input = close;
-                as<ThreeSeriesTwoInts>(entry)(high_input.data(), low_input.data(), close_input.data(), size, period,
-                                              resolution, out);
+                call_entry<ThreeSeriesTwoInts>(entry, misalignment, high_input.data(), low_input.data(),
+                                               close_input.data(), size, period, resolution, out);
             }};
 }
 
 Call haar(std::string label, const std::vector<double>& series, int scale, int levels)
 {
     const int size = static_cast<int>(series.size());
-    return {std::move(label), size, [series, size, scale, levels](Entry entry, double* out) {
+    return {std::move(label), size, [series, size, scale, levels](Entry entry, int misalignment, double* out) {
                 std::vector<double> input = series;
-                as<OneSeriesTwoInts>(entry)(input.data(), size, scale, levels, out);
+                call_entry<OneSeriesTwoInts>(entry, misalignment, input.data(), size, scale, levels, out);
             }};
 }
 
@@ -170,6 +224,8 @@ ExportCalls high_low_calls(const char* tag)
     for (int period : {1, 2, 14, bars.size() - 1})
         calls.vectors.push_back(high_low(with_period("msft", period), bars, period));
     calls.vectors.push_back(high_low(with_period("special", 3), special(), 3));
+    for (int period : {1, 4, 30})
+        calls.vectors.push_back(high_low(with_period("nan-heavy", period), nan_heavy(), period));
     calls.failing = high_low(with_period("msft", 0), bars, 0);
     calls.message = std::string(tag) + "::Passed in Array Size OR CMO Period is Zero";
     return calls;
@@ -185,6 +241,8 @@ std::map<std::string, ExportCalls, std::less<>> all_calls()
     for (int period : {1, 14, size - 1})
         cmo.vectors.push_back(cmo_like(with_period("close", period), bars.close, period));
     for (int period : {1, 2}) cmo.vectors.push_back(cmo_like(with_period("special", period), special().close, period));
+    for (int period : {1, 5})
+        cmo.vectors.push_back(cmo_like(with_period("nan-heavy", period), nan_heavy().close, period));
     cmo.failing = cmo_like(with_period("close", 0), bars.close, 0);
     cmo.message = "CMO::Passed in Array Size OR CMO Period is Zero";
 
@@ -213,6 +271,8 @@ std::map<std::string, ExportCalls, std::less<>> all_calls()
     ExportCalls& react = calls["kq_reactivity"];
     for (int period : {1, 10, size - 1}) react.vectors.push_back(reactivity(with_period("msft", period), bars, period));
     react.vectors.push_back(reactivity(with_period("special", 3), special(), 3));
+    for (int period : {1, 4, 30})
+        react.vectors.push_back(reactivity(with_period("nan-heavy", period), nan_heavy(), period));
     react.failing = reactivity(with_period("msft", 0), bars, 0);
     react.message = "REACTIVITY::Passed in Array Size OR Period is Zero";
 
@@ -258,12 +318,12 @@ const ExportCalls* calls_for(std::string_view name)
     return found == calls.end() ? nullptr : &found->second;
 }
 
-Outcome run(const Call& call, Entry entry)
+Outcome run(const Call& call, Entry entry, int misalignment)
 {
     std::remove(kLogFile);
     const std::size_t slots = static_cast<std::size_t>(call.size > 0 ? call.size : 0);
     std::vector<double> buffer(slots + kGuardSlots, std::bit_cast<double>(kUnwrittenBits));
-    call.invoke(entry, buffer.data());
+    call.invoke(entry, misalignment, buffer.data());
 
     Outcome outcome;
     for (std::size_t i = 0; i < buffer.size(); ++i) {

@@ -30,7 +30,8 @@ const std::vector<ExportRow>& export_rows();
 struct Call {
     std::string label;  // the arguments, e.g. "close, period 14"
     int size;
-    std::function<void(Entry, double* out)> invoke;
+    // Through the misaligning thunk unless `misalignment` is aligned_call.
+    std::function<void(Entry, int misalignment, double* out)> invoke;
 };
 
 struct ExportCalls {
@@ -51,8 +52,13 @@ struct Outcome {
     std::vector<std::string> faults;  // slots left unwritten, guard slots written
 };
 
-// Runs one call in the current directory, after removing any old log file.
-Outcome run(const Call& call, Entry entry);
+// A plain call, as the compiler makes it.
+inline constexpr int aligned_call = -1;
+
+// Runs one call in the current directory, after removing any old log file:
+// a plain call, or one with the stack pointer `misalignment` bytes above a
+// 16-byte boundary (32-bit x86 only, see misaligned_call.h).
+Outcome run(const Call& call, Entry entry, int misalignment = aligned_call);
 
 // The 16 hex digits of a double's bits.
 std::string hex(double value);

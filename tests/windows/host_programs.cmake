@@ -31,7 +31,7 @@ function(kq_inds_add_host_programs)
   kq_inds_write_export_rows(${KQ_INDS_ROOT}/exports/export_table.txt ${generated}/export_rows.inc)
   kq_inds_write_price_bars(${KQ_INDS_ROOT}/data/msft.csv ${generated}/msft_bars.inc)
 
-  add_library(kq_inds_host_calls STATIC ${KQ_INDS_HOST_DIR}/export_calls.cpp)
+  add_library(kq_inds_host_calls STATIC ${KQ_INDS_HOST_DIR}/export_calls.cpp ${KQ_INDS_HOST_DIR}/misaligned_call.cpp)
   target_include_directories(kq_inds_host_calls PUBLIC ${KQ_INDS_HOST_DIR} PRIVATE ${generated})
   target_link_libraries(kq_inds_host_calls PUBLIC kq_inds_flags)
   target_compile_features(kq_inds_host_calls PUBLIC cxx_std_20)

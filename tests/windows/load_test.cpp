@@ -2,7 +2,8 @@
 // every export of the export table found by its Microsoft name and by its
 // ordinal at one address, no other name or ordinal, calls that write exactly
 // their slots and give the same bits on any thread, and a failed call's
-// zeroed output with its log line ending in CR LF.
+// zeroed output with its log line ending in CR LF; on 32-bit x86, the same
+// results whatever the stack alignment of the call.
 #include <fcntl.h>
 #include <stdlib.h>
 
@@ -17,6 +18,7 @@
 #include <windows.h>
 
 #include "export_calls.h"
+#include "misaligned_call.h"
 
 namespace {
 
@@ -138,6 +140,39 @@ void check_vectors(const std::vector<Export>& exports)
     }
 }
 
+// A 32-bit host may call with the stack on any 4-byte boundary: every call
+// through the thunk, at each such misalignment, must give the plain call's
+// bits and log. The thunk first shows that it misaligns as asked.
+void check_misaligned_calls(const std::vector<Export>& exports)
+{
+#if defined(KQ_INDS_HOST_MISALIGNED_CALLS)
+    for (int misalignment : {0, 4, 8, 12}) {
+        const std::uint32_t at_call = kq::host::misaligned_call(kq::host::stack_at_call, nullptr, 0, misalignment);
+        expect(at_call % 16 == static_cast<std::uint32_t>(misalignment),
+               "the thunk called with the stack " + std::to_string(at_call % 16) + " bytes off, not " +
+                   std::to_string(misalignment));
+    }
+    int calls = 0;
+    for (const Export& e : exports) {
+        std::vector<kq::host::Call> all = e.calls->vectors;
+        all.push_back(e.calls->failing);
+        for (const kq::host::Call& call : all) {
+            const Outcome aligned = kq::host::run(call, e.entry);
+            for (int misalignment : {4, 8, 12}) {
+                const Outcome outcome = kq::host::run(call, e.entry, misalignment);
+                ++calls;
+                expect(outcome.faults.empty() && same_bits(outcome.out, aligned.out) && outcome.log == aligned.log,
+                       std::string(e.row->name) + "(" + call.label + ") with the stack " +
+                           std::to_string(misalignment) + " bytes off a 16-byte boundary differs from the plain call");
+            }
+        }
+    }
+    std::printf("%d calls with the stack misaligned by 4, 8 and 12 bytes\n", calls);
+#else
+    (void)exports;  // a 64-bit caller always aligns the stack to 16 bytes
+#endif
+}
+
 void check_failing_calls(const std::vector<Export>& exports)
 {
     for (const Export& e : exports) {
@@ -178,6 +213,7 @@ int main()
     const std::vector<Export> exports = look_up(library);
     check_vectors(exports);
     check_failing_calls(exports);
+    check_misaligned_calls(exports);
 
     // Detach, then attach again.
     expect(FreeLibrary(library) != 0, "FreeLibrary failed");

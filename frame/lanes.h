@@ -21,7 +21,7 @@
 // the two signs of NaN both arise (0/0 gives -NaN). A compiler may swap the
 // operands of + and *, so on x86 these run as written: the first operand is
 // the instruction's first source, as in the straightforward code.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(KQ_INDS_SSE2_KERNELS)
+#if (defined(__GNUC__) || defined(__clang__)) && defined(KQ_INDS_SSE2_KERNELS) && (defined(__x86_64__) || defined(__i386__))
 #define KQ_INDS_OPERANDS_AS_WRITTEN 1
 // a = a <instruction> b, with a the first source.
 #if defined(__AVX__)

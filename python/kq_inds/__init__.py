@@ -469,15 +469,29 @@ def indicators(bars: "pandas.DataFrame", **overrides: int) -> "pandas.DataFrame"
     if unknown:
         raise TypeError(f"indicators() got unexpected keyword arguments {unknown}; known: {sorted(known)}")
 
-    present = library().table
+    values: Dict[str, npt.NDArray[Any]] = {}
+
+    def read(name: str) -> npt.NDArray[Any]:  # each column once
+        if name not in values:
+            values[name] = _find_column(bars, name)
+        return values[name]
+
     results = {}
-    for export, column in _COLUMNS.items():
-        if export not in present:
+    for export in library().table:
+        column = _COLUMNS.get(export)
+        if column is None:
             continue
         name = column.function.__name__
         parameters = {key: overrides.get(f"{name}_{key}", value) for key, value in column.defaults.items()}
-        inputs = tuple(_find_column(bars, input_column) for input_column in column.columns)
+        inputs = tuple(read(input_column) for input_column in column.columns)
         if column.function is dynamic_cycle_cmo:
-            inputs += (np.full(len(bars), parameters.pop("cycle")),)
-        results[export] = column.function(*inputs, **parameters)
-    return pandas.DataFrame(results, index=bars.index, columns=[export for export in present if export in results])
+            inputs += (np.full(len(bars), parameters.pop("cycle"), dtype=np.int64),)
+        binding = BINDINGS[export]
+        results[export] = call(binding, inputs, tuple(parameters[key] for key in binding.parameters), raw=True)
+    # One block, and the warm-up markers turned into NaN in one pass: cheaper for pandas to build
+    # than a column at a time, and fewer moments where threads hand the GIL on.
+    table = np.column_stack(list(results.values())) if results else np.empty((len(bars), 0))
+    warm_up = table == NO_VALUE
+    warm_up[:, [not BINDINGS[export].has_warmup for export in results]] = False
+    table[warm_up] = np.nan
+    return pandas.DataFrame(table, index=bars.index, columns=list(results))

@@ -139,6 +139,9 @@ class Library:
         self._lock = threading.Lock()
 
     def function(self, binding):
+        found = self._functions.get(binding.export)
+        if found is not None:  # without the lock, which threads calling at once would queue on
+            return found
         with self._lock:
             if binding.export not in self._functions:
                 self._functions[binding.export] = self._look_up(binding)
@@ -186,6 +189,8 @@ def find_library():
 def library():
     """The library the functions call, loaded on first use."""
     global _loaded
+    if _loaded is not None:  # as in Library.function
+        return _loaded
     with _load_lock:
         if _loaded is None:
             _loaded = Library(find_library())
@@ -228,8 +233,10 @@ def _run(function, binding, arrays, parameters):
 
 
 def _zeroed(out):
-    # Bits, not values: -0.0 is a value, only +0.0 is what a refusal writes.
-    return not out.view(np.uint64).any()
+    # Bits, not values: -0.0 is a value, only +0.0 is what a refusal writes. The first slot
+    # settles nearly every success without a pass over the output.
+    bits = out.view(np.uint64)
+    return not (bits.size and bits[0]) and not bits.any()
 
 
 def _read_log():

@@ -52,12 +52,21 @@ def _documented(function: Callable) -> Callable:
                   if parameter.kind is inspect.Parameter.KEYWORD_ONLY and name != "raw"]
     series_name = "``" + "_".join([function.__name__, *(f"<{name}>" for name in parameters)]) + "``"
     function.__doc__ = function.__doc__.format(
+        series="""series : array_like or pandas.Series
+        The prices, element 0 the oldest bar.""",
+        high_low="""high, low : array_like or pandas.Series
+        The bars' highs and lows, element 0 the oldest bar.""",
         raw="""raw : bool, default False
         Keep the library's warm-up marker `NO_VALUE` (3.4e38) instead of NaN.""",
-        returns="""numpy.ndarray or pandas.Series
+        sections=f"""Returns
+    -------
+    numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series
-        when an input is one, named after the indicator and its parameters ({series_name}).""",
-        raises="""KqIndsError
+        when an input is one, named after the indicator and its parameters ({series_name}).
+
+    Raises
+    ------
+    KqIndsError
         The library refused the call; its ``message`` is the library's line from kq_inds.txt.
     ValueError
         Inputs that are not one-dimensional or differ in length, or Series on different
@@ -68,7 +77,6 @@ def _documented(function: Callable) -> Callable:
         A length or parameter that does not fit a C int.
     MissingExport
         The loaded library does not export this indicator.""")
-    function.__doc__ = function.__doc__.replace("{series_name}", series_name)
     return function
 
 
@@ -108,20 +116,13 @@ def cmo(series: npt.ArrayLike, *, period: int, raw: bool = False) -> Output:
 
     Parameters
     ----------
-    series : array_like or pandas.Series
-        The prices, element 0 the oldest bar.
+    {series}
     period : int
         One-bar moves in the window, 1 to ``len(series) - 1``; the first `period` bars are
         warm-up.
     {raw}
 
-    Returns
-    -------
-    {returns}
-
-    Raises
-    ------
-    {raises}
+    {sections}
 
     Examples
     --------
@@ -155,20 +156,13 @@ def dynamic_cycle_cmo(series: npt.ArrayLike, cycles: npt.ArrayLike, *, raw: bool
 
     Parameters
     ----------
-    series : array_like or pandas.Series
-        The prices, element 0 the oldest bar.
+    {series}
     cycles : array_like of int or pandas.Series
         The cycle length of every bar, in bars; whole numbers. Bars with fewer earlier bars
         than their window are warm-up, wherever they fall.
     {raw}
 
-    Returns
-    -------
-    {returns}
-
-    Raises
-    ------
-    {raises}
+    {sections}
 
     Examples
     --------
@@ -186,20 +180,13 @@ def demark(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool = 
 
     Parameters
     ----------
-    high, low : array_like or pandas.Series
-        The bars' highs and lows, element 0 the oldest bar.
+    {high_low}
     period : int
         One-bar moves in the window, 1 to ``len(high) - 1``; the first `period` bars are
         warm-up.
     {raw}
 
-    Returns
-    -------
-    {returns}
-
-    Raises
-    ------
-    {raises}
+    {sections}
 
     Examples
     --------
@@ -226,13 +213,7 @@ def mobility(high: npt.ArrayLike, low: npt.ArrayLike, close: npt.ArrayLike, *, p
         Price bins, at least 3.
     {raw}
 
-    Returns
-    -------
-    {returns}
-
-    Raises
-    ------
-    {raises}
+    {sections}
 
     Examples
     --------
@@ -254,21 +235,14 @@ def reactivity(high: npt.ArrayLike, low: npt.ArrayLike, third: npt.ArrayLike, *,
 
     Parameters
     ----------
-    high, low : array_like or pandas.Series
-        The bars' highs and lows, element 0 the oldest bar.
+    {high_low}
     third : array_like or pandas.Series
         The third series, often the volume.
     period : int
         Bars in the window, 1 to ``len(high) - 1``; the first `period` bars are warm-up.
     {raw}
 
-    Returns
-    -------
-    {returns}
-
-    Raises
-    ------
-    {raises}
+    {sections}
 
     Examples
     --------
@@ -286,21 +260,13 @@ def redundant_haar(series: npt.ArrayLike, *, scale: int, levels: int) -> Output:
 
     Parameters
     ----------
-    series : array_like or pandas.Series
-        The prices, element 0 the oldest bar.
+    {series}
     scale : int
         0 to ``levels - 1``: the detail of that pass; `levels`: the smooth after the last.
     levels : int
-        Averaging passes, 1 to 16.
+        Averaging passes, 1 to 16. Every bar has a value: there is no warm-up.
 
-    Returns
-    -------
-    {returns}
-        Every bar has a value: there is no warm-up.
-
-    Raises
-    ------
-    {raises}
+    {sections}
 
     Examples
     --------
@@ -320,19 +286,12 @@ def rwi_high(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool 
 
     Parameters
     ----------
-    high, low : array_like or pandas.Series
-        The bars' highs and lows, element 0 the oldest bar.
+    {high_low}
     period : int
         Bars in the window, 1 to ``len(high) - 1``; the first ``period - 1`` bars are warm-up.
     {raw}
 
-    Returns
-    -------
-    {returns}
-
-    Raises
-    ------
-    {raises}
+    {sections}
 
     Examples
     --------
@@ -351,19 +310,12 @@ def rwi_low(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool =
 
     Parameters
     ----------
-    high, low : array_like or pandas.Series
-        The bars' highs and lows, element 0 the oldest bar.
+    {high_low}
     period : int
         Bars in the window, 1 to ``len(high) - 1``; the first ``period - 1`` bars are warm-up.
     {raw}
 
-    Returns
-    -------
-    {returns}
-
-    Raises
-    ------
-    {raises}
+    {sections}
 
     Examples
     --------

@@ -24,6 +24,8 @@ class BuildWithLibrary(build_py):
     """The Python modules, then the library built from this tree beside them."""
 
     def run(self):
+        # A module since deleted from the tree must not ship from an earlier build.
+        shutil.rmtree(Path(self.build_lib) / "kq_inds", ignore_errors=True)
         super().run()
         cmake_dir = Path(self.get_finalized_command("build").build_temp).resolve() / "cmake"
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(cmake_dir), "-DCMAKE_BUILD_TYPE=Release",

@@ -23,7 +23,7 @@ import inspect
 import string
 import sys
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any, Callable, Dict, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, Optional, Sequence, Tuple, TypeVar, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -46,8 +46,13 @@ __all__ = [
 Output = Union[npt.NDArray[np.float64], "pandas.Series"]
 
 
-def _documented(function: Callable) -> Callable:
+_Function = TypeVar("_Function", bound=Callable[..., Output])
+
+
+def _documented(function: _Function) -> _Function:
     # The sections every indicator shares, written once.
+    if function.__doc__ is None:  # python -OO strips docstrings
+        return function
     parameters = [name for name, parameter in inspect.signature(function).parameters.items()
                   if parameter.kind is inspect.Parameter.KEYWORD_ONLY and name != "raw"]
     series_name = "``" + "_".join([function.__name__, *(f"<{name}>" for name in parameters)]) + "``"
@@ -98,7 +103,7 @@ def _pandas_index(binding: Binding, inputs: Sequence[Any]) -> Optional["pandas.I
     return first
 
 
-def _compute(function: Callable, inputs: Tuple[Any, ...], parameters: Dict[str, int], raw: bool = False) -> Output:
+def _compute(function: Callable[..., Output], inputs: Tuple[Any, ...], parameters: Dict[str, int], raw: bool = False) -> Output:
     binding = _FUNCTIONS[function.__name__]
     index = _pandas_index(binding, inputs)
     out = call(binding, inputs, tuple(parameters[name] for name in binding.parameters), raw)
@@ -332,7 +337,7 @@ class _Column:
     """How `indicators` computes one export over a DataFrame: the function, the bar columns it
     reads and its parameters at the kq tool's defaults."""
 
-    function: Callable
+    function: Callable[..., Output]
     columns: Tuple[str, ...]
     defaults: Dict[str, int]
 
@@ -360,7 +365,8 @@ def _find_column(bars: "pandas.DataFrame", name: str) -> npt.NDArray[Any]:
         raise KeyError(f"no column {name!r} (ASCII case ignored) among {list(bars.columns)}")
     if len(found) > 1:
         raise ValueError(f"columns {found} are all named {name!r} (ASCII case ignored)")
-    return bars[found[0]].to_numpy()
+    values: npt.NDArray[Any] = bars[found[0]].to_numpy()
+    return values
 
 
 def indicators(bars: "pandas.DataFrame", **overrides: int) -> "pandas.DataFrame":

@@ -5,7 +5,7 @@ import re
 from pathlib import Path
 
 
-def _source_tree_version():
+def _source_tree_version() -> str:
     text = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text(encoding="utf-8")
     match = re.search(r"^project\(kq_inds VERSION ([0-9.]+)", text, re.MULTILINE)
     if match is None:

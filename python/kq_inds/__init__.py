@@ -434,22 +434,21 @@ def indicators(bars: "pandas.DataFrame", **overrides: int) -> "pandas.DataFrame"
             values[name] = _find_column(bars, name)
         return values[name]
 
-    results = {}
-    for export in library().table:
-        column = _COLUMNS.get(export)
-        if column is None:
-            continue
+    exports = [export for export in library().table if export in _COLUMNS]
+    # Column-major, so that each export writes its own column in place and the block is the
+    # one pandas keeps: no copy of the results, and fewer moments holding the GIL.
+    table = np.empty((len(bars), len(exports)), order="F")
+    for position, export in enumerate(exports):
+        column = _COLUMNS[export]
         name = column.function.__name__
         parameters = {key: overrides.get(f"{name}_{key}", value) for key, value in column.defaults.items()}
         inputs = tuple(read(input_column) for input_column in column.columns)
         if column.function is dynamic_cycle_cmo:
             inputs += (np.full(len(bars), parameters.pop("cycle"), dtype=np.int64),)
         binding = BINDINGS[export]
-        results[export] = call(binding, inputs, tuple(parameters[key] for key in binding.parameters), raw=True)
-    # One block, and the warm-up markers turned into NaN in one pass: cheaper for pandas to build
-    # than a column at a time, and fewer moments where threads hand the GIL on.
-    table = np.column_stack(list(results.values())) if results else np.empty((len(bars), 0))
+        call(binding, inputs, tuple(parameters[key] for key in binding.parameters), raw=True, out=table[:, position])
+    # The warm-up markers turned into NaN in one pass over the block.
     warm_up = table == NO_VALUE
-    warm_up[:, [not BINDINGS[export].has_warmup for export in results]] = False
+    warm_up[:, [not BINDINGS[export].has_warmup for export in exports]] = False
     table[warm_up] = np.nan
-    return pandas.DataFrame(table, index=bars.index, columns=list(results))
+    return pandas.DataFrame(table, index=bars.index, columns=exports, copy=False)

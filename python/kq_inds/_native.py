@@ -242,11 +242,13 @@ def _as_int(name: str, value: Any) -> int:
     return number
 
 
-def _run(function: Any, binding: Binding, arrays: Sequence[Any], parameters: Sequence[int]) -> NDArray[np.float64]:
+def _run(function: Any, binding: Binding, arrays: Sequence[Any], parameters: Sequence[int],
+         out: Optional[NDArray[np.float64]] = None) -> NDArray[np.float64]:
     contiguous = [np.ascontiguousarray(array, dtype=np.float64 if kind == "d" else np.int32)
                   for array, (_, kind) in zip(arrays, binding.inputs)]
     size = len(contiguous[0])
-    out = np.empty(size, dtype=np.float64)
+    if out is None:
+        out = np.empty(size, dtype=np.float64)
     pointers = [array.ctypes.data_as(argtype) for array, argtype in zip(contiguous, function.argtypes)]
     function(*pointers, size, *parameters, out.ctypes.data_as(ctypes.POINTER(ctypes.c_double)))
     return out
@@ -271,9 +273,11 @@ def _read_log() -> Optional[str]:
     return lines[0] if lines else None
 
 
-def call(binding: Binding, inputs: Sequence[Any], parameters: Sequence[Any], raw: bool = False) -> NDArray[np.float64]:
+def call(binding: Binding, inputs: Sequence[Any], parameters: Sequence[Any], raw: bool = False,
+         out: Optional[NDArray[np.float64]] = None) -> NDArray[np.float64]:
     """Calls `binding`'s export on `inputs` and the integer `parameters`; returns a new float64
-    array, warm-up slots as NaN unless `raw`. Raises KqIndsError when the library refuses."""
+    array, or `out` filled (contiguous float64 of the inputs' length), warm-up slots as NaN
+    unless `raw`. Raises KqIndsError when the library refuses."""
     arrays = [_as_array(name, kind, value) for (name, kind), value in zip(binding.inputs, inputs)]
     lengths = [len(array) for array in arrays]
     if len(set(lengths)) > 1:
@@ -285,7 +289,9 @@ def call(binding: Binding, inputs: Sequence[Any], parameters: Sequence[Any], raw
     parameters = [_as_int(name, value) for name, value in zip(binding.parameters, parameters)]
     function = library().function(binding)
 
-    out = _run(function, binding, arrays, parameters)
+    if out is not None and (out.dtype != np.float64 or not out.flags.c_contiguous or len(out) != size):
+        raise ValueError(f"out must be contiguous float64 of {size} elements")
+    out = _run(function, binding, arrays, parameters, out)
     # A refusal sets every slot to +0.0, so any other output is a success. A success of most
     # exports never does: their first slot is the warm-up marker (a random walk index of period
     # 1 starts with x / x instead), and they refuse an empty series. For the other two (see

@@ -112,13 +112,13 @@ BINDINGS = {
 
 def read_table(path: Union[str, "os.PathLike[str]"]) -> Dict[str, str]:
     """{export name: Itanium symbol} from an export table: lines of ordinal, name, Itanium symbol
-    and Microsoft symbol; '#' starts a comment line."""
+    and Microsoft symbol, then any columns a later table adds; '#' starts a comment line."""
     table = {}
     for number, line in enumerate(Path(path).read_text(encoding="utf-8").splitlines(), start=1):
         fields = line.split()
         if not fields or fields[0].startswith("#"):
             continue
-        if len(fields) != 4 or not fields[0].isdigit():
+        if len(fields) < 4 or not fields[0].isdigit():
             raise ValueError(f"{path}:{number}: expected 'ordinal name itanium microsoft', got {line!r}")
         table[fields[1]] = fields[2]
     return table

@@ -28,7 +28,7 @@ from typing import TYPE_CHECKING, Any, Callable, Dict, Optional, Sequence, Tuple
 import numpy as np
 import numpy.typing as npt
 
-from ._native import BINDINGS, NO_VALUE, Binding, KqIndsError, Library, LibraryNotFound, MissingExport, call, library
+from ._native import BINDINGS, NO_VALUE, Binding, KqIndsError, LibraryNotFound, MissingExport, call, library
 from ._version import __version__
 
 if TYPE_CHECKING:
@@ -103,7 +103,8 @@ def _pandas_index(binding: Binding, inputs: Sequence[Any]) -> Optional["pandas.I
     return first
 
 
-def _compute(function: Callable[..., Output], inputs: Tuple[Any, ...], parameters: Dict[str, int], raw: bool = False) -> Output:
+def _compute(function: Callable[..., Output], inputs: Tuple[Any, ...], parameters: Dict[str, int],
+             raw: bool = False) -> Output:
     binding = _FUNCTIONS[function.__name__]
     index = _pandas_index(binding, inputs)
     out = call(binding, inputs, tuple(parameters[name] for name in binding.parameters), raw)

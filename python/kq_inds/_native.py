@@ -7,9 +7,10 @@ import os
 import threading
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Callable
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
+from numpy.typing import NDArray
 
 NO_VALUE = 3.4e38
 LOG_FILE = "kq_inds.txt"
@@ -28,7 +29,7 @@ class KqIndsError(Exception):
     `message` is None when no line could be read from that file (for example when the current
     directory is not writable, so the library could not write it)."""
 
-    def __init__(self, export, message):
+    def __init__(self, export: str, message: Optional[str]) -> None:
         self.export = export
         self.message = message
         if message is None:
@@ -54,24 +55,24 @@ class Binding:
     `out`, and returns nothing."""
 
     export: str
-    inputs: tuple
-    parameters: tuple
+    inputs: Tuple[Tuple[str, str], ...]
+    parameters: Tuple[str, ...]
     has_warmup: bool = True
     # True where a successful call of this size can leave every slot +0.0, so that a zeroed
     # output alone does not prove a refusal.
     zero_success: Callable[[int], bool] = lambda size: False
 
-    def argtypes(self):
+    def argtypes(self) -> List[Any]:
         pointer = {"d": ctypes.POINTER(ctypes.c_double), "i": ctypes.POINTER(ctypes.c_int)}
         return ([pointer[kind] for _, kind in self.inputs] + [ctypes.c_int] * (1 + len(self.parameters))
                 + [pointer["d"]])
 
-    def symbol(self):
+    def symbol(self) -> str:
         """The Itanium symbol of this signature: the table's symbol must equal it, or the binding
         would pass arguments the function does not expect."""
         codes = [f"P{kind}" for _, kind in self.inputs] + ["i"] * (1 + len(self.parameters)) + ["Pd"]
-        substitutable = []
-        mangled = []
+        substitutable: List[str] = []
+        mangled: List[str] = []
         for code in codes:
             if code in substitutable:
                 index = substitutable.index(code)
@@ -83,7 +84,7 @@ class Binding:
         return f"_Z{len(self.export)}{self.export}{''.join(mangled)}"
 
 
-def _series(*names):
+def _series(*names: str) -> Tuple[Tuple[str, str], ...]:
     return tuple((name, "d") for name in names)
 
 
@@ -109,15 +110,16 @@ BINDINGS = {
 }
 
 
-def read_table(path):
+def read_table(path: Union[str, "os.PathLike[str]"]) -> Dict[str, str]:
     """{export name: Itanium symbol} from an export table: lines of ordinal, name, Itanium symbol
-    and the Microsoft symbols for x64 and x86; '#' starts a comment line."""
+    and the Microsoft symbols for x64 and x86, then any columns a later table adds; '#' starts a comment
+    line."""
     table = {}
     for number, line in enumerate(Path(path).read_text(encoding="utf-8").splitlines(), start=1):
         fields = line.split()
         if not fields or fields[0].startswith("#"):
             continue
-        if len(fields) != 5 or not fields[0].isdigit():
+        if len(fields) < 5 or not fields[0].isdigit():
             raise ValueError(f"{path}:{number}: expected 'ordinal name itanium microsoft-x64 microsoft-x86', "
                              f"got {line!r}")
         table[fields[1]] = fields[2]
@@ -127,7 +129,7 @@ def read_table(path):
 class Library:
     """A loaded build of the library with the export table that describes it."""
 
-    def __init__(self, path):
+    def __init__(self, path: Union[str, "os.PathLike[str]"]) -> None:
         self.path = Path(os.path.abspath(path))  # later calls may run in another directory
         candidates = [self.path.parent / TABLE_FILE, _SOURCE_ROOT / "exports" / TABLE_FILE]
         self.table_path = next((c for c in candidates if c.is_file()), None)
@@ -136,16 +138,19 @@ class Library:
                                   + ", ".join(map(str, candidates)))
         self.table = read_table(self.table_path)
         self._dll = ctypes.CDLL(str(self.path))
-        self._functions = {}
+        self._functions: Dict[str, Callable[..., None]] = {}
         self._lock = threading.Lock()
 
-    def function(self, binding):
+    def function(self, binding: Binding) -> Callable[..., None]:
+        found = self._functions.get(binding.export)
+        if found is not None:  # without the lock, which threads calling at once would queue on
+            return found
         with self._lock:
             if binding.export not in self._functions:
                 self._functions[binding.export] = self._look_up(binding)
             return self._functions[binding.export]
 
-    def _look_up(self, binding):
+    def _look_up(self, binding: Binding) -> Callable[..., None]:
         symbol = self.table.get(binding.export)
         if symbol is None:
             raise MissingExport(f"{binding.export} is not in {self.table_path}: the library at "
@@ -167,7 +172,7 @@ _loaded = None
 _load_lock = threading.Lock()
 
 
-def find_library():
+def find_library() -> Path:
     """The library named by $KQ_INDS_LIBRARY, else the one beside the package, else the build
     tree's release (then debug) build."""
     explicit = os.environ.get(LIBRARY_VARIABLE)
@@ -184,16 +189,37 @@ def find_library():
                           + f"; build it (cmake --workflow --preset release) or set {LIBRARY_VARIABLE}")
 
 
-def library():
-    """The library the functions call, loaded on first use."""
+def library() -> Library:
+    """The library the functions call, loaded on first use.
+
+    Returns
+    -------
+    Library
+        Its ``path``, the ``table_path`` of the export table beside it, and that ``table``:
+        {export name: exported symbol}, in the table's order.
+
+    Raises
+    ------
+    LibraryNotFound
+        Neither $KQ_INDS_LIBRARY, nor libkq_inds.so beside the package, nor a build of the
+        source tree is there, or no export table describes the library.
+
+    Examples
+    --------
+    >>> import kq_inds
+    >>> kq_inds.library().table["kq_cmo"]
+    '_Z6kq_cmoPdiiS_'
+    """
     global _loaded
+    if _loaded is not None:  # as in Library.function
+        return _loaded
     with _load_lock:
         if _loaded is None:
             _loaded = Library(find_library())
         return _loaded
 
 
-def _as_array(name, kind, value):
+def _as_array(name: str, kind: str, value: Any) -> NDArray[Any]:
     array = np.asarray(value)
     if array.ndim != 1:
         raise ValueError(f"{name} must be one-dimensional, got shape {array.shape}")
@@ -211,29 +237,33 @@ def _as_array(name, kind, value):
     return array
 
 
-def _as_int(name, value):
+def _as_int(name: str, value: Any) -> int:
     number = operator.index(value)
     if not _INT_MIN <= number <= _INT_MAX:
         raise OverflowError(f"{name} = {number} does not fit in a C int")
     return number
 
 
-def _run(function, binding, arrays, parameters):
+def _run(function: Any, binding: Binding, arrays: Sequence[Any], parameters: Sequence[int],
+         out: Optional[NDArray[np.float64]] = None) -> NDArray[np.float64]:
     contiguous = [np.ascontiguousarray(array, dtype=np.float64 if kind == "d" else np.int32)
                   for array, (_, kind) in zip(arrays, binding.inputs)]
     size = len(contiguous[0])
-    out = np.empty(size, dtype=np.float64)
+    if out is None:
+        out = np.empty(size, dtype=np.float64)
     pointers = [array.ctypes.data_as(argtype) for array, argtype in zip(contiguous, function.argtypes)]
     function(*pointers, size, *parameters, out.ctypes.data_as(ctypes.POINTER(ctypes.c_double)))
     return out
 
 
-def _zeroed(out):
-    # Bits, not values: -0.0 is a value, only +0.0 is what a refusal writes.
-    return not out.view(np.uint64).any()
+def _zeroed(out: NDArray[np.float64]) -> bool:
+    # Bits, not values: -0.0 is a value, only +0.0 is what a refusal writes. The first slot
+    # settles nearly every success without a pass over the output.
+    bits = out.view(np.uint64)
+    return not (bits.size and bits[0]) and not bits.any()
 
 
-def _read_log():
+def _read_log() -> Optional[str]:
     # A file that the library could not have written holds an older message, or none.
     try:
         if not os.path.isfile(LOG_FILE) or not os.access(LOG_FILE, os.W_OK):
@@ -245,9 +275,11 @@ def _read_log():
     return lines[0] if lines else None
 
 
-def call(binding, inputs, parameters, raw=False):
+def call(binding: Binding, inputs: Sequence[Any], parameters: Sequence[Any], raw: bool = False,
+         out: Optional[NDArray[np.float64]] = None) -> NDArray[np.float64]:
     """Calls `binding`'s export on `inputs` and the integer `parameters`; returns a new float64
-    array, warm-up slots as NaN unless `raw`. Raises KqIndsError when the library refuses."""
+    array, or `out` filled (contiguous float64 of the inputs' length), warm-up slots as NaN
+    unless `raw`. Raises KqIndsError when the library refuses."""
     arrays = [_as_array(name, kind, value) for (name, kind), value in zip(binding.inputs, inputs)]
     lengths = [len(array) for array in arrays]
     if len(set(lengths)) > 1:
@@ -259,7 +291,9 @@ def call(binding, inputs, parameters, raw=False):
     parameters = [_as_int(name, value) for name, value in zip(binding.parameters, parameters)]
     function = library().function(binding)
 
-    out = _run(function, binding, arrays, parameters)
+    if out is not None and (out.dtype != np.float64 or not out.flags.c_contiguous or len(out) != size):
+        raise ValueError(f"out must be contiguous float64 of {size} elements")
+    out = _run(function, binding, arrays, parameters, out)
     # A refusal sets every slot to +0.0, so any other output is a success. A success of most
     # exports never does: their first slot is the warm-up marker (a random walk index of period
     # 1 starts with x / x instead), and they refuse an empty series. For the other two (see

@@ -8,6 +8,10 @@ import pytest
 
 import kq_inds
 
+# Run against an installed package (python/check_install.py), the suite must see that one.
+if os.environ.get("KQ_INDS_INSTALLED"):
+    assert Path(kq_inds.__file__).parent == Path(os.environ["KQ_INDS_INSTALLED"]), kq_inds.__file__
+
 DATA = Path(__file__).resolve().parents[2] / "data"
 NO_VALUE_BITS = 0x47EFF933C78CDFAD
 

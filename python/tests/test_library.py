@@ -68,3 +68,9 @@ def test_a_malformed_table_is_reported_with_its_line(tmp_path):
     (tmp_path / "table.txt").write_text("# comment\n\n1 kq_cmo _Z6kq_cmoPdiiS_\n")
     with pytest.raises(ValueError, match="table.txt:3"):
         _native.read_table(tmp_path / "table.txt")
+
+
+def test_columns_a_later_table_adds_are_passed_over(tmp_path):
+    (tmp_path / "table.txt").write_text(
+        "1 kq_cmo _Z6kq_cmoPdiiS_ ?kq_cmo@@YAXQEANHH0@Z ?kq_cmo@@YAXQANHH0@Z later-column\n")
+    assert _native.read_table(tmp_path / "table.txt") == {"kq_cmo": "_Z6kq_cmoPdiiS_"}

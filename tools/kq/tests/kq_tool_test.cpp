@@ -813,7 +813,8 @@ TEST_F(Kq, BatchReportsEachFileAsItsOwnRunDoes)
     for (int k = 0; k < 10; ++k) add("good" + std::to_string(k) + ".csv", slice(static_cast<std::size_t>(k) * 7, 120));
     for (int k = 0; k < 6; ++k) add("flat" + std::to_string(k) + ".csv", flat_bars(10 + k, 40 + k));
     for (int k = 0; k < 6; ++k)
-        add("short" + std::to_string(k) + ".csv", slice(static_cast<std::size_t>(k), static_cast<std::size_t>(2 + 2 * k)));
+        add("short" + std::to_string(k) + ".csv",
+            slice(static_cast<std::size_t>(k), static_cast<std::size_t>(2 + 2 * k)));
     for (int k = 0; k < 2; ++k) {
         // One bar's high below its low.
         std::string text = slice(0, 60);

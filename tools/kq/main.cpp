@@ -86,7 +86,7 @@ bool takes(const Indicator& indicator, Input wanted)
 
 int run_command_line(int argc, char** argv)
 {
-    CLI::App app{"Computes the kq_inds indicators over a CSV file of daily bars (a header row, columns found by name, "
+    CLI::App app{"Computes the kq_inds indicators over CSV files of daily bars (a header row, columns found by name, "
                  "e.g. date,open,high,low,close,volume) and writes them as CSV, by loading the kq_inds library and "
                  "calling its exports as a charting host does.",
                  "kq"};

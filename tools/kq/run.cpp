@@ -180,12 +180,19 @@ std::string column_for(Input input, const Columns& columns)
     return {};
 }
 
-// One file's columns, read, and each request's arguments.
+// Where one request's arguments come from.
+struct Sources {
+    std::vector<std::size_t> series;    // as Indicator::inputs lists them
+    std::optional<std::size_t> cycles;  // a column of cycles; else every bar gets the request's one
+};
+
+// One file's columns, read, and where each request finds its arguments.
 struct Prepared {
+    int size = 0;
     std::vector<std::size_t> carried;  // date and time columns
     std::map<std::size_t, std::vector<double>> series_columns;
     std::map<std::size_t, std::vector<int>> cycle_columns;
-    std::vector<Arguments> arguments;  // one per request
+    std::vector<Sources> sources;  // one per request
 };
 
 // Every column is read before the library is touched, so bad input stops
@@ -205,28 +212,21 @@ Prepared prepare(BarFile& bars, const std::vector<Request>& requests, Missing mi
     }
     if (bars.rows() > static_cast<std::size_t>(INT_MAX))
         throw Error(kBadInput, bars.file() + ": more rows than an int can count");
-    const int size = static_cast<int>(bars.rows());
 
     Prepared prepared;
+    prepared.size = static_cast<int>(bars.rows());
     for (const Request& request : requests) {
-        Arguments& arguments = prepared.arguments.emplace_back();
-        arguments.size = size;
-        arguments.parameters = request.parameters;
+        Sources& sources = prepared.sources.emplace_back();
         for (const Input input : request.target->indicator->inputs) {
             const std::size_t column = bars.column(column_for(input, request.columns));
             if (!prepared.series_columns.contains(column))
                 prepared.series_columns.emplace(column, bars.doubles(column, missing));
-            arguments.series.push_back(prepared.series_columns.at(column));
+            sources.series.push_back(column);
         }
-        if (request.target->indicator->takes_cycles) {
-            if (request.columns.cycles) {
-                const std::size_t column = bars.column(*request.columns.cycles);
-                if (!prepared.cycle_columns.contains(column)) prepared.cycle_columns.emplace(column, bars.ints(column));
-                arguments.cycles = prepared.cycle_columns.at(column);
-            }
-            else {
-                arguments.cycles.assign(bars.rows(), request.columns.cycle);
-            }
+        if (request.target->indicator->takes_cycles && request.columns.cycles) {
+            const std::size_t column = bars.column(*request.columns.cycles);
+            if (!prepared.cycle_columns.contains(column)) prepared.cycle_columns.emplace(column, bars.ints(column));
+            sources.cycles = column;
         }
     }
     for (const std::string_view name : kCarriedColumns)
@@ -235,12 +235,25 @@ Prepared prepare(BarFile& bars, const std::vector<Request>& requests, Missing mi
     return prepared;
 }
 
+// Each call gets copies of the columns it reads, made just before it, so
+// that only one call's copies are held at a time.
 std::vector<Outcome> call_each(const std::vector<Request>& requests, const std::vector<Symbol>& symbols,
-                               Prepared& prepared, Calls& calls)
+                               const Prepared& prepared, Calls& calls)
 {
     std::vector<Outcome> outcomes;
-    for (std::size_t i = 0; i < requests.size(); ++i)
-        outcomes.push_back(calls.make(*requests[i].target, symbols[i], prepared.arguments[i]));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const Request& request = requests[i];
+        const Sources& sources = prepared.sources[i];
+        Arguments arguments;
+        arguments.size = prepared.size;
+        arguments.parameters = request.parameters;
+        for (const std::size_t column : sources.series) arguments.series.push_back(prepared.series_columns.at(column));
+        if (sources.cycles)
+            arguments.cycles = prepared.cycle_columns.at(*sources.cycles);
+        else if (request.target->indicator->takes_cycles)
+            arguments.cycles.assign(static_cast<std::size_t>(prepared.size), request.columns.cycle);
+        outcomes.push_back(calls.make(*request.target, symbols[i], arguments));
+    }
     return outcomes;
 }
 
@@ -302,7 +315,7 @@ std::vector<Symbol> find_symbols(const Library& library, const std::vector<Reque
 ExitStatus run_one(const std::vector<Request>& requests, const Settings& settings)
 {
     BarFile bars = BarFile::read(settings.files.front());
-    Prepared prepared = prepare(bars, requests, settings.missing);
+    const Prepared prepared = prepare(bars, requests, settings.missing);
     const Library library(settings.library ? *settings.library : default_library());
     const std::vector<Symbol> symbols = find_symbols(library, requests);
     Calls calls;
@@ -344,7 +357,7 @@ FileReport run_file(const std::string& file, const std::filesystem::path& output
         if (std::filesystem::equivalent(file, output, unknown))
             throw Error(kBadInput, file + ": its output " + output.string() + " would overwrite it");
         BarFile bars = BarFile::read(file);
-        Prepared prepared = prepare(bars, requests, settings.missing);
+        const Prepared prepared = prepare(bars, requests, settings.missing);
         report.bars = bars.rows();
         const std::vector<Outcome> outcomes = call_each(requests, symbols, prepared, calls);
         for (std::size_t i = 0; i < outcomes.size(); ++i) {

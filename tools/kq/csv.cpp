@@ -5,8 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <limits>
 #include <sstream>
 #include <system_error>
+#include <type_traits>
 
 #include "error.h"
 
@@ -38,8 +41,17 @@ bool same_name(std::string_view a, std::string_view b)
     return true;
 }
 
+constexpr const char* kStandardInput = "<stdin>";
+
 std::string read_whole(const std::string& file)
 {
+    if (file == "-") {
+        std::ostringstream contents;
+        contents << std::cin.rdbuf();
+        if (std::cin.bad())
+            throw Error(kBadInput, std::string(kStandardInput) + ": cannot read: " + std::strerror(errno));
+        return std::move(contents).str();
+    }
     std::error_code ignored;
     if (std::filesystem::is_directory(file, ignored)) throw Error(kBadInput, file + ": is a directory, not a CSV file");
     std::ifstream stream(file, std::ios::binary);
@@ -120,13 +132,23 @@ std::string in_quotes(std::string_view text)
     return result;
 }
 
+constexpr std::string_view kMissingTokens[] = {"", "null", "nan", "na", "n/a", "-"};
+
 std::string fields(std::size_t count) { return std::to_string(count) + (count == 1 ? " field" : " fields"); }
 
 }  // namespace
 
-BarFile BarFile::read(const std::string& file)
+bool is_missing(std::string_view cell)
 {
-    std::vector<Record> records = parse_records(file, read_whole(file));
+    for (const std::string_view token : kMissingTokens)
+        if (same_name(cell, token)) return true;
+    return false;
+}
+
+BarFile BarFile::read(const std::string& path)
+{
+    const std::string file = path == "-" ? kStandardInput : path;
+    std::vector<Record> records = parse_records(file, read_whole(path));
     if (records.empty())
         throw Error(kBadInput,
                     file + ": the file is empty; expected a header row such as date,open,high,low,close,volume");
@@ -166,20 +188,43 @@ std::size_t BarFile::column(std::string_view name) const
     throw Error(kBadInput, file_ + ":1: no column " + in_quotes(name) + " in the header (" + names + ")");
 }
 
+void BarFile::drop_rows_missing(const std::vector<std::size_t>& columns)
+{
+    std::erase_if(rows_, [&columns](const Row& row) {
+        for (const std::size_t column : columns)
+            if (is_missing(row.cells[column])) return true;
+        return false;
+    });
+}
+
 template <class Number>
-std::vector<Number> BarFile::numbers(std::size_t column, const char* expected, const char* type) const
+std::vector<Number> BarFile::numbers(std::size_t column, Missing missing, const char* expected, const char* type) const
 {
     std::vector<Number> values;
     values.reserve(rows_.size());
     for (const Row& row : rows_) {
         const std::string& text = row.cells[column];
+        const bool absent = is_missing(text);
+        if constexpr (std::is_floating_point_v<Number>) {
+            if (absent && missing == Missing::nan) {
+                values.push_back(std::numeric_limits<Number>::quiet_NaN());
+                continue;
+            }
+        }
         Number value{};
         const char* const last = text.data() + text.size();
         const std::from_chars_result parsed = std::from_chars(text.data(), last, value);
-        if (text.empty() || parsed.ec != std::errc{} || parsed.ptr != last) {
+        if (absent || parsed.ec != std::errc{} || parsed.ptr != last) {
             const std::string where = file_ + ":" + std::to_string(row.line) + ": column " +
                                       std::to_string(column + 1) + " (" + header_[column] + "): ";
-            if (text.empty()) throw Error(kBadInput, where + "empty cell, expected " + expected);
+            const std::string cell = text.empty() ? std::string("empty cell") : in_quotes(text);
+            if (absent && std::is_floating_point_v<Number>)
+                throw Error(kBadInput, where + cell +
+                                           ", a missing value: --missing nan passes it as NaN, --missing skip "
+                                           "drops its bar");
+            if (absent)
+                throw Error(kBadInput, where + cell + ", a missing value: " + expected +
+                                           " has no NaN; --missing skip drops its bar");
             if (parsed.ec == std::errc::result_out_of_range)
                 throw Error(kBadInput, where + in_quotes(text) + " is out of the range of " + type);
             throw Error(kBadInput, where + in_quotes(text) + " is not " + expected);
@@ -189,12 +234,15 @@ std::vector<Number> BarFile::numbers(std::size_t column, const char* expected, c
     return values;
 }
 
-std::vector<double> BarFile::doubles(std::size_t column) const
+std::vector<double> BarFile::doubles(std::size_t column, Missing missing) const
 {
-    return numbers<double>(column, "a number", "a double");
+    return numbers<double>(column, missing, "a number", "a double");
 }
 
-std::vector<int> BarFile::ints(std::size_t column) const { return numbers<int>(column, "a whole number", "an int"); }
+std::vector<int> BarFile::ints(std::size_t column) const
+{
+    return numbers<int>(column, Missing::error, "a whole number", "an int");
+}
 
 std::string format_double(double value)
 {

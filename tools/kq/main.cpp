@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "error.h"
@@ -15,19 +16,21 @@ namespace kq::host {
 namespace {
 
 constexpr const char* kFooter =
-    "Exit status: 0 done; 1 bad command line, input file, library or symbol; 2 the library refused a call "
-    "(its message from kq_inds.txt is shown).";
+    "Exit status: 0 done; 1 bad command line, input file, library or symbol (with --output-dir: some file could not "
+    "be read or written); 2 the library refused a call (its message from kq_inds.txt is shown).";
 
 constexpr const char* kCommandFooter =
-    "kq's own options (--library, --output, --raw) may come before or after the command. Exit status: 0 done; "
-    "1 bad command line, input file, library or symbol; 2 the library refused a call (its message from "
-    "kq_inds.txt is shown).";
+    "kq's own options (--library, --output, --output-dir, --jobs, --missing, --raw) may come before or after the "
+    "command. Exit status: 0 done; 1 bad command line, input file, library or symbol (with --output-dir: some file "
+    "could not be read or written); 2 the library refused a call (its message from kq_inds.txt is shown).";
+
+constexpr const char* kFilesHelp = "the CSV files of bars (- for standard input); several need --output-dir";
 
 // The options one indicator command binds; kept at a fixed address.
 struct Command {
     CLI::App* app;
     Request request;
-    std::string file;
+    std::vector<std::string> files;
 };
 
 std::string input_names(const Indicator& indicator)
@@ -83,10 +86,11 @@ bool takes(const Indicator& indicator, Input wanted)
 
 int run_command_line(int argc, char** argv)
 {
-    CLI::App app{"Computes the kq_inds indicators over a CSV file of daily bars (a header row, columns found by name, "
+    CLI::App app{"Computes the kq_inds indicators over CSV files of daily bars (a header row, columns found by name, "
                  "e.g. date,open,high,low,close,volume) and writes them as CSV, by loading the kq_inds library and "
                  "calling its exports as a charting host does.",
                  "kq"};
+    app.set_version_flag("--version", "kq " KQ_INDS_VERSION);
     app.footer(kFooter);
     app.require_subcommand(1);
     app.fallthrough();
@@ -94,15 +98,34 @@ int run_command_line(int argc, char** argv)
     Settings settings;
     std::string library;
     std::string output;
+    std::string output_dir;
     app.add_option("--library", library, "the kq_inds library to load (default: the one beside kq)")->type_name("PATH");
-    app.add_option("-o,--output", output, "write the CSV to this file instead of standard output")->type_name("FILE");
+    CLI::Option* output_option =
+        app.add_option("-o,--output", output, "write the CSV to this file instead of standard output")
+            ->type_name("FILE");
+    app.add_option("--output-dir", output_dir,
+                   "write one CSV per input file into DIR, under the input's file name; files run in parallel")
+        ->type_name("DIR")
+        ->excludes(output_option);
+    app.add_option("-j,--jobs", settings.jobs, "with --output-dir, files computed at once (default: one per processor)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    const std::map<std::string, Missing> missing_modes{
+        {"error", Missing::error}, {"nan", Missing::nan}, {"skip", Missing::skip}};
+    std::string missing = "error";
+    app.add_option("--missing", missing,
+                   "a missing value (empty, null, NaN, NA, N/A, -): error stops, nan passes NaN to the library, skip "
+                   "drops the bar")
+        ->check(CLI::IsMember({"error", "nan", "skip"}))
+        ->capture_default_str();
     app.add_flag("--raw", settings.raw, "print warm-up bars as the NO_VALUE number (3.4e+38) instead of empty cells");
 
     CLI::App* list = app.add_subcommand("list", "list the indicators, their inputs and their parameters' defaults");
-    std::string all_file;
-    CLI::App* all = app.add_subcommand("all", "compute every indicator with its defaults, one column each");
+    std::vector<std::string> all_files;
+    CLI::App* all = app.add_subcommand(
+        "all", "compute every indicator with its defaults, one column each; a refused one leaves its column empty");
     all->footer(kCommandFooter);
-    all->add_option("FILE", all_file, "the CSV file of bars")->required()->type_name("");
+    all->add_option("FILE", all_files, kFilesHelp)->required()->type_name("");
 
     std::deque<Command> commands;
     for (const Export& target : exports()) {
@@ -111,7 +134,7 @@ int run_command_line(int argc, char** argv)
         command.app = app.add_subcommand(std::string(indicator.command), std::string(indicator.summary));
         command.app->alias(std::string(target.name));
         command.app->footer(kCommandFooter);
-        command.app->add_option("FILE", command.file, "the CSV file of bars")->required()->type_name("");
+        command.app->add_option("FILE", command.files, kFilesHelp)->required()->type_name("");
         Columns& columns = command.request.columns;
         if (takes(indicator, Input::series))
             command.app->add_option("--column", columns.series, "the column of the input series")
@@ -144,6 +167,8 @@ int run_command_line(int argc, char** argv)
     }
     if (!library.empty()) settings.library = library;
     if (!output.empty()) settings.output = output;
+    if (!output_dir.empty()) settings.output_dir = output_dir;
+    settings.missing = missing_modes.at(missing);
 
     if (list->parsed()) {
         list_indicators();
@@ -151,16 +176,16 @@ int run_command_line(int argc, char** argv)
     }
     std::vector<Request> requests;
     if (all->parsed()) {
-        settings.file = all_file;
+        settings.files = all_files;
+        settings.keep_computed = true;
         for (const Export& target : exports()) requests.push_back(default_request(target));
     }
     for (const Command& command : commands) {
         if (!command.app->parsed()) continue;
-        settings.file = command.file;
+        settings.files = command.files;
         requests.push_back(command.request);
     }
-    run(requests, settings);
-    return kSuccess;
+    return run(requests, settings);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -250,11 +251,12 @@ Direct redunhaar(Column series, int scale, int levels)
 // called directly and the one kq loads write their log file.
 class Kq : public ExportTest {
 protected:
-    static Outcome kq(const std::vector<std::string>& arguments, const std::string& tool = KQ_TOOL)
+    static Outcome kq(const std::vector<std::string>& arguments, const std::string& tool = KQ_TOOL,
+                      const std::string& input = "/dev/null")
     {
         std::string command = shell_quoted(tool);
         for (const std::string& argument : arguments) command.append(" ").append(shell_quoted(argument));
-        command += " >kq.stdout 2>kq.stderr </dev/null";
+        command += " >kq.stdout 2>kq.stderr <" + shell_quoted(input);
         const int raw = std::system(command.c_str());
         Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("kq.stdout"), read_file("kq.stderr")};
         std::filesystem::remove("kq.stdout");
@@ -546,7 +548,10 @@ TEST_F(Kq, RefusesMalformedInput)
     };
     const Case cases[] = {
         {"date,close\nd0,1\nd1,abc\n", {"cmo"}, "in.csv:3: column 2 (close): \"abc\" is not a number"},
-        {"date,close\nd0,1\nd1,\n", {"cmo"}, "in.csv:3: column 2 (close): empty cell, expected a number"},
+        {"date,close\nd0,1\nd1,\n",
+         {"cmo"},
+         "in.csv:3: column 2 (close): empty cell, a missing value: --missing nan passes it as NaN, --missing skip "
+         "drops its bar"},
         {"date,close\nd0,1\nd1,1e999\n",
          {"cmo"},
          "in.csv:3: column 2 (close): \"1e999\" is out of the range of a double"},
@@ -636,6 +641,300 @@ TEST_F(Kq, RefusesABadCommandLine)
         EXPECT_FALSE(run.err.empty());
         EXPECT_EQ(run.out, "");
     }
+}
+
+// A null row as a download site writes it, under each --missing mode.
+TEST_F(Kq, MissingCellsFollowTheChosenMode)
+{
+    write_file("in.csv", "date,close,adj\nd0,10,1\nd1,11,1\nd2,null,null\nd3,10,1\nd4,12,1\nd5,11,1\n");
+    const Outcome error = kq({"cmo", "--period", "2", "in.csv"});
+    EXPECT_EQ(error.status, 1);
+    EXPECT_EQ(error.err, "kq: in.csv:4: column 2 (close): \"null\", a missing value: --missing nan passes it as "
+                         "NaN, --missing skip drops its bar\n");
+    EXPECT_EQ(error.out, "");
+
+    // The library's own NaN rules, exactly as a direct call gives them.
+    const Outcome nan = kq({"cmo", "--period", "2", "--missing", "nan", "in.csv"});
+    EXPECT_EQ(nan.status, 0) << nan.err;
+    const Csv nan_csv(nan.out);
+    EXPECT_EQ(nan_csv.rows.at(2).at(1), "nan");
+    std::vector<double> close = {10, 11, kNaN, 10, 12, 11};
+    const std::vector<double> expected = call(6, [&](double* out) { kq_cmo(close.data(), 6, 2, out); }).out;
+    EXPECT_TRUE(same_doubles(nan_csv.doubles("kq_cmo", false), expected));
+
+    // The bar is gone from input and output: the same as a file without it.
+    const Outcome skip = kq({"cmo", "--period", "2", "in.csv", "--missing", "skip"});
+    EXPECT_EQ(skip.status, 0) << skip.err;
+    write_file("without.csv", "date,close,adj\nd0,10,1\nd1,11,1\nd3,10,1\nd4,12,1\nd5,11,1\n");
+    EXPECT_EQ(skip.out, kq({"cmo", "--period", "2", "without.csv"}).out);
+}
+
+// Each token, in any ASCII case and quoted or not, is a missing value; other
+// text is still an error, whatever the mode.
+TEST_F(Kq, RecognisesTheMissingTokensOnly)
+{
+    write_file("without.csv", "date,close\nd0,10\nd1,11\nd3,10\nd4,12\n");
+    const std::string expected = kq({"cmo", "--period", "1", "without.csv"}).out;
+    for (const char* token : {"", "\"\"", "null", "NULL", "NaN", "nan", "NA", "na", "N/A", "n/a", "-", " null "}) {
+        write_file("in.csv", std::string("date,close\nd0,10\nd1,11\nd2,") + token + "\nd3,10\nd4,12\n");
+        const Outcome error = kq({"cmo", "--period", "1", "in.csv"});
+        EXPECT_EQ(error.status, 1) << token;
+        EXPECT_NE(error.err.find("a missing value: --missing nan"), std::string::npos) << token << ": " << error.err;
+        const Outcome skip = kq({"--missing", "skip", "cmo", "--period", "1", "in.csv"});
+        EXPECT_EQ(skip.status, 0) << token << ": " << skip.err;
+        EXPECT_EQ(skip.out, expected) << token;
+    }
+    for (const char* text : {"none", "--", "n.a.", "nul", "NaN%"}) {
+        write_file("in.csv", std::string("date,close\nd0,10\nd1,") + text + "\n");
+        for (const char* mode : {"error", "nan", "skip"}) {
+            const Outcome run = kq({"cmo", "--period", "1", "--missing", mode, "in.csv"});
+            EXPECT_EQ(run.status, 1) << text << " " << mode;
+            EXPECT_EQ(run.err, std::string("kq: in.csv:3: column 2 (close): \"") + text + "\" is not a number\n")
+                << mode;
+        }
+    }
+}
+
+TEST_F(Kq, MissingCellsOnlyCountInTheColumnsRead)
+{
+    SKIP_UNLESS_EXPORTED("kq_dCycleCmo");
+    write_file("in.csv", "date,close,cycle,note\nd0,10,4,\nd1,11,null,-\nd2,10,4,\nd3,12,4,\nd4,11,4,\n");
+    const Outcome unused = kq({"cmo", "--period", "1", "in.csv"});
+    EXPECT_EQ(unused.status, 0) << unused.err;
+    const Outcome nan = kq({"dcyclecmo", "--cycles-column", "cycle", "--missing", "nan", "in.csv"});
+    EXPECT_EQ(nan.status, 1);
+    EXPECT_EQ(nan.err, "kq: in.csv:3: column 3 (cycle): \"null\", a missing value: a whole number has no NaN; "
+                       "--missing skip drops its bar\n");
+    const Outcome skip = kq({"dcyclecmo", "--cycles-column", "cycle", "--missing", "skip", "in.csv"});
+    EXPECT_EQ(skip.status, 0) << skip.err;
+    EXPECT_EQ(Csv(skip.out).rows.size(), 4u);
+
+    write_file("all_missing.csv", "date,close\nd0,NA\nd1,\n");
+    const Outcome none = kq({"cmo", "--missing", "skip", "all_missing.csv"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "kq: all_missing.csv: every row has a missing value (--missing skip)\n");
+}
+
+std::string flat_bars(int price, int rows)
+{
+    const std::string p = std::to_string(price);
+    const std::string bar = "," + p + "," + p + "," + p + "," + p + ",1000\n";
+    std::string text = "date,open,high,low,close,volume\n";
+    for (int i = 0; i < rows; ++i) text.append("d").append(std::to_string(i)).append(bar);
+    return text;
+}
+
+// Bars all at one price: the Mobility Oscillator refuses, the seven others
+// are written as their direct calls give them.
+TEST_F(Kq, AllKeepsTheColumnsThatComputed)
+{
+    SKIP_UNLESS_EXPORTED("kq_mo");
+    write_file("flat.csv", flat_bars(5, 60));
+    const Bars bars("flat.csv");
+    const Outcome run = kq({"all", "flat.csv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "kq: kq_mo failed: Mobility Oscillator::Highest is equal to or lower than Lowest\n");
+    const Csv csv(run.out);
+    ASSERT_EQ(csv.rows.size(), 60u);
+    for (const ExportRow& row : export_table()) {
+        if (row.name == "kq_mo") {
+            for (const std::vector<std::string>& cells : csv.rows) EXPECT_EQ(cells.at(csv.index("kq_mo")), "");
+            continue;
+        }
+        EXPECT_TRUE(same_doubles(csv.doubles(row.name, false), direct(bars, find_defaults(row.name)->call)))
+            << row.name;
+    }
+    // A single indicator keeps the rule of writing nothing.
+    const Outcome mo = kq({"mo", "flat.csv", "-o", "mo.csv"});
+    EXPECT_EQ(mo.status, 2);
+    EXPECT_FALSE(std::filesystem::exists("mo.csv"));
+}
+
+TEST_F(Kq, ReadsStandardInputAndCarriesDateAndTimeColumns)
+{
+    const Outcome file = kq({"all", data_file("msft.csv")});
+    const Outcome piped = kq({"all", "-"}, KQ_TOOL, data_file("msft.csv"));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, file.out);
+    write_file("bad.csv", "date,close\nd0,x\n");
+    EXPECT_EQ(kq({"cmo", "-"}, KQ_TOOL, "bad.csv").err, "kq: <stdin>:2: column 2 (close): \"x\" is not a number\n");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"close,Datetime\n10,a\n11,b\n", "Datetime,close,kq_cmo\na,10,\nb,11,100\n"},
+        {"TIME,close\na,10\nb,11\n", "TIME,close,kq_cmo\na,10,\nb,11,100\n"},
+        {"close,timestamp\n10,a\n11,b\n", "timestamp,close,kq_cmo\na,10,\nb,11,100\n"},
+        {"time,close,Date\nt0,10,d0\nt1,11,d1\n", "time,Date,close,kq_cmo\nt0,d0,10,\nt1,d1,11,100\n"},
+        {"close,stamp\n10,a\n11,b\n", "close,kq_cmo\n10,\n11,100\n"},
+    };
+    for (const auto& [contents, expected] : cases) {
+        write_file("in.csv", contents);
+        const Outcome run = kq({"cmo", "--period", "1", "in.csv"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+TEST_F(Kq, PrintsItsVersion)
+{
+    const Outcome run = kq({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "kq " KQ_INDS_VERSION "\n");
+}
+
+// The messages of one file's own run, as a batch words them.
+std::string as_in_batch(const std::string& file, const std::string& messages)
+{
+    std::string worded;
+    std::istringstream lines(messages);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.starts_with("kq: ")) << line;
+        worded += "kq: " + file + ": " + line.substr(4) + "\n";
+    }
+    return worded;
+}
+
+// Good, flat, too short and inconsistent files at once, most of them
+// refused by several exports with messages of their own: each message names
+// its own file, and every output is the single run's to the byte.
+TEST_F(Kq, BatchReportsEachFileAsItsOwnRunDoes)
+{
+    const Bars msft(data_file("msft.csv"));
+    const auto slice = [&](std::size_t from, std::size_t count) {
+        std::string text = msft.header + "\n";
+        for (std::size_t i = from; i < from + count; ++i) text += msft.lines.at(i) + "\n";
+        return text;
+    };
+    std::filesystem::create_directory("in");
+    std::vector<std::string> files;
+    const auto add = [&](const std::string& name, const std::string& contents) {
+        write_file("in/" + name, contents);
+        files.push_back("in/" + name);
+    };
+    for (int k = 0; k < 10; ++k) add("good" + std::to_string(k) + ".csv", slice(static_cast<std::size_t>(k) * 7, 120));
+    for (int k = 0; k < 6; ++k) add("flat" + std::to_string(k) + ".csv", flat_bars(10 + k, 40 + k));
+    for (int k = 0; k < 6; ++k)
+        add("short" + std::to_string(k) + ".csv",
+            slice(static_cast<std::size_t>(k), static_cast<std::size_t>(2 + 2 * k)));
+    for (int k = 0; k < 2; ++k) {
+        // One bar's high below its low.
+        std::string text = slice(0, 60);
+        const std::vector<std::string> cells = split(msft.lines.at(static_cast<std::size_t>(20 + k)));
+        const std::string bar = cells[0] + "," + cells[1] + "," + cells[2] + "," + cells[3];
+        text.replace(text.find(bar), bar.size(), cells[0] + "," + cells[1] + "," + cells[3] + "," + cells[2]);
+        add("inverted" + std::to_string(k) + ".csv", text);
+    }
+
+    std::string expected_err;
+    std::size_t bars = 0, refusals = 0;
+    std::filesystem::create_directory("single");
+    for (const std::string& file : files) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        const Outcome single = kq({"all", file, "-o", "single/" + name});
+        const std::string messages = as_in_batch(file, single.err);
+        expected_err += messages;
+        refusals += static_cast<std::size_t>(std::count(messages.begin(), messages.end(), '\n'));
+        bars += Csv(read_file("single/" + name)).rows.size();
+    }
+    ASSERT_GT(refusals, 20u);
+    expected_err +=
+        "kq: 24 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) + " refusals, 0 errors\n";
+
+    std::vector<std::string> arguments = {"all", "--jobs", "8", "--output-dir", "out"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const Outcome batch = kq(arguments);
+    EXPECT_EQ(batch.status, 2);
+    EXPECT_EQ(batch.out, "");
+    EXPECT_EQ(batch.err, expected_err);
+    for (const std::string& file : files) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        EXPECT_EQ(read_file("out/" + name), read_file("single/" + name)) << name;
+    }
+}
+
+// Refusals that all leave the same message, one right after another: each
+// is still told from a success.
+TEST_F(Kq, BatchTellsRepeatedRefusalsOfTheSameMessage)
+{
+    SKIP_UNLESS_EXPORTED("kq_redunhaar");
+    const Outcome single = kq({"redunhaar", "--levels", "17", data_file("msft.csv")});
+    ASSERT_EQ(single.status, 2);
+    std::vector<std::string> arguments = {"redunhaar", "--levels", "17", "--jobs", "8", "--output-dir", "out"};
+    std::string expected;
+    std::filesystem::create_directory("in");
+    for (int k = 0; k < 24; ++k) {
+        const std::string file = "in/" + std::to_string(k) + ".csv";
+        std::filesystem::copy_file(data_file("msft.csv"), file);
+        arguments.push_back(file);
+        expected += as_in_batch(file, single.err);
+    }
+    const Outcome batch = kq(arguments);
+    EXPECT_EQ(batch.status, 2);
+    EXPECT_EQ(batch.err, expected + "kq: 24 files, 5976 bars, 24 refusals, 0 errors\n");
+    EXPECT_TRUE(std::filesystem::is_empty("out"));
+}
+
+TEST_F(Kq, BatchExitStatusAndWhatItWrites)
+{
+    const std::string good = read_file(data_file("msft.csv"));
+    std::filesystem::create_directory("in");
+    write_file("in/good.csv", good);
+    write_file("in/short.csv", "date,close\nd0,1\nd1,2\n");
+    write_file("in/bad.csv", "date,close\nd0,x\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {{"cmo", "in/good.csv"}, 0, "kq: 1 file, 249 bars, 0 refusals, 0 errors\n", {"good.csv"}},
+        {{"cmo", "in/short.csv", "in/good.csv"},
+         2,
+         "kq: in/short.csv: kq_cmo failed: CMO::Period is too large for array size\n"
+         "kq: 2 files, 251 bars, 1 refusal, 0 errors\n",
+         {"good.csv"}},
+        {{"cmo", "in/good.csv", "in/bad.csv", "in/none.csv", "in/short.csv"},
+         1,
+         "kq: in/bad.csv:2: column 2 (close): \"x\" is not a number\n"
+         "kq: in/none.csv: cannot open: No such file or directory\n"
+         "kq: in/short.csv: kq_cmo failed: CMO::Period is too large for array size\n"
+         "kq: 4 files, 251 bars, 1 refusal, 2 errors\n",
+         {"good.csv"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("out");
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--output-dir", "out"});
+        const Outcome run = kq(arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator("out"))
+            written.push_back(entry.path().filename().string());
+        EXPECT_EQ(written, c.written);
+    }
+    EXPECT_EQ(read_file("out/good.csv"), kq({"cmo", "in/good.csv"}).out);
+
+    // Mistakes of the command line stop before any file is read.
+    write_file("other.csv", good);
+    std::filesystem::create_directory("elsewhere");
+    write_file("elsewhere/good.csv", good);
+    const std::pair<std::vector<std::string>, std::string> mistakes[] = {
+        {{"cmo", "in/good.csv", "other.csv"}, "kq: several files need --output-dir DIR to write into\n"},
+        {{"cmo", "-", "--output-dir", "out"}, "kq: standard input (-) has no file name to write under --output-dir\n"},
+        {{"cmo", "in/good.csv", "elsewhere/good.csv", "--output-dir", "out"},
+         "kq: in/good.csv and elsewhere/good.csv would both be written to out/good.csv\n"},
+    };
+    for (const auto& [arguments, err] : mistakes) {
+        const Outcome run = kq(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, err);
+    }
+    const Outcome over = kq({"cmo", "in/good.csv", "--output-dir", "in"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, "kq: in/good.csv: its output in/good.csv would overwrite it\n"
+                        "kq: 1 file, 0 bars, 0 refusals, 1 error\n");
+    EXPECT_EQ(read_file("in/good.csv"), good);
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "threads.h"
+
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <chrono>
+#include <thread>
+#endif
+
+namespace kq::host {
+
+#if defined(_WIN32)
+
+static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
+
+void Mutex::lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+void Mutex::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+
+void Condition::wait(Mutex& mutex)
+{
+    SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&state_), reinterpret_cast<PSRWLOCK>(&mutex.state_),
+                              INFINITE, 0);
+}
+
+void Condition::notify_all() { WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&state_)); }
+
+void sleep_milliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+
+unsigned processor_count()
+{
+    const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+namespace {
+DWORD WINAPI thread_main(void* work)
+{
+    (*static_cast<const std::function<void()>*>(work))();
+    return 0;
+}
+}  // namespace
+
+void run_on_threads(unsigned workers, const std::function<void()>& work)
+{
+    std::vector<HANDLE> threads;
+    void* const argument = const_cast<std::function<void()>*>(&work);
+    for (unsigned i = 1; i < workers; ++i) {
+        const HANDLE thread = CreateThread(nullptr, 0, thread_main, argument, 0, nullptr);
+        if (thread != nullptr) threads.push_back(thread);  // fewer threads still finish the work
+    }
+    work();
+    for (const HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+}
+
+#else
+
+void sleep_milliseconds(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+unsigned processor_count()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
+}
+
+void run_on_threads(unsigned workers, const std::function<void()>& work)
+{
+    std::vector<std::jthread> threads;
+    for (unsigned i = 1; i < workers; ++i) {
+        try {
+            threads.emplace_back(work);
+        }
+        catch (const std::system_error&) {
+            break;  // fewer threads still finish the work
+        }
+    }
+    work();
+}
+
+#endif
+
+}  // namespace kq::host

@@ -87,6 +87,7 @@ int run_command_line(int argc, char** argv)
                  "e.g. date,open,high,low,close,volume) and writes them as CSV, by loading the kq_inds library and "
                  "calling its exports as a charting host does.",
                  "kq"};
+    app.set_version_flag("--version", "kq " KQ_INDS_VERSION);
     app.footer(kFooter);
     app.require_subcommand(1);
     app.fallthrough();

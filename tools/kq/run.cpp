@@ -143,7 +143,7 @@ void run(const std::vector<Request>& requests, const Settings& settings)
         calls.push_back(std::move(prepared));
     }
 
-    const Library library(settings.library ? *settings.library : default_library());
+    const Library library = settings.library ? Library(*settings.library) : Library::beside_or_installed();
     std::vector<Symbol> symbols;
     for (const Prepared& prepared : calls) symbols.push_back(library.symbol(*prepared.target));
 

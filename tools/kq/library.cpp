@@ -1,6 +1,7 @@
 #include "library.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error.h"
@@ -35,6 +36,8 @@ std::string last_error_text()
 
 }  // namespace
 
+Library::Library(std::filesystem::path shown_path, void* handle) : path_(std::move(shown_path)), handle_(handle) {}
+
 #if defined(_WIN32)
 
 Library::Library(const std::filesystem::path& path) : path_(std::filesystem::absolute(path)), handle_(nullptr)
@@ -43,6 +46,17 @@ Library::Library(const std::filesystem::path& path) : path_(std::filesystem::abs
     handle_ = LoadLibraryW(path_.c_str());
     if (handle_ == nullptr)
         throw Error(kBadInput, "cannot load the library " + shown(path_) + ": " + last_error_text());
+}
+
+Library Library::beside_or_installed()
+{
+    const std::filesystem::path beside = default_library();
+    if (std::filesystem::exists(beside)) return Library(beside);
+    void* const handle = LoadLibraryW(L"" KQ_LIBRARY_FILE_NAME);
+    if (handle == nullptr)
+        throw Error(kBadInput, "cannot load the library " + shown(beside) + ": it is not there, and Windows finds no " +
+                                   KQ_LIBRARY_FILE_NAME + ": " + last_error_text());
+    return Library(KQ_LIBRARY_FILE_NAME, handle);
 }
 
 Library::~Library() { FreeLibrary(static_cast<HMODULE>(handle_)); }
@@ -81,6 +95,19 @@ Library::Library(const std::filesystem::path& path) : path_(path), handle_(nullp
         if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
         throw Error(kBadInput, "cannot load the library " + shown(path_) + ": " + reason);
     }
+}
+
+Library Library::beside_or_installed()
+{
+    const std::filesystem::path beside = default_library();
+    if (std::filesystem::exists(beside)) return Library(beside);
+    // A bare name: the loader's own search (LD_LIBRARY_PATH, the cache, the system's directories).
+    void* const handle = dlopen(KQ_LIBRARY_FILE_NAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        throw Error(kBadInput, "cannot load the library " + shown(beside) +
+                                   ": it is not there, and the loader finds no " + KQ_LIBRARY_FILE_NAME + ": " +
+                                   dlerror());
+    return Library(KQ_LIBRARY_FILE_NAME, handle);
 }
 
 Library::~Library() { dlclose(handle_); }

@@ -13,6 +13,9 @@ class Library {
 public:
     // Throws Error(kBadInput) naming the path when it cannot be loaded.
     explicit Library(const std::filesystem::path& path);
+    // The library beside kq; where there is none, the one the system's loader
+    // finds by its file name, as for a kq installed apart from the library.
+    static Library beside_or_installed();
     ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -21,6 +24,8 @@ public:
     Symbol symbol(const Export& target) const;
 
 private:
+    Library(std::filesystem::path shown_path, void* handle);
+
     std::filesystem::path path_;
     void* handle_;
 };

@@ -316,7 +316,7 @@ ExitStatus run_one(const std::vector<Request>& requests, const Settings& setting
 {
     BarFile bars = BarFile::read(settings.files.front());
     const Prepared prepared = prepare(bars, requests, settings.missing);
-    const Library library(settings.library ? *settings.library : default_library());
+    const Library library = settings.library ? Library(*settings.library) : Library::beside_or_installed();
     const std::vector<Symbol> symbols = find_symbols(library, requests);
     Calls calls;
     const std::vector<Outcome> outcomes = call_each(requests, symbols, prepared, calls);
@@ -442,7 +442,7 @@ ExitStatus run_batch(const std::vector<Request>& requests, const Settings& setti
     std::filesystem::create_directories(directory, failure);
     if (failure) throw Error(kBadInput, "cannot create " + directory.string() + ": " + failure.message());
 
-    const Library library(settings.library ? *settings.library : default_library());
+    const Library library = settings.library ? Library(*settings.library) : Library::beside_or_installed();
     const std::vector<Symbol> symbols = find_symbols(library, requests);
     Calls calls;
     Reporter reporter(settings.files.size());

@@ -600,6 +600,34 @@ TEST_F(Kq, NamesTheLibraryItCannotLoad)
     EXPECT_TRUE(beside.err.starts_with("kq: cannot load the library " + expected + ": ")) << beside.err;
 }
 
+TEST_F(Kq, PrintsTheProjectVersion)
+{
+    const Outcome run = kq({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "kq " KQ_INDS_VERSION "\n");
+}
+
+// An installed kq sits apart from the library, which the loader finds by its
+// SONAME; one beside kq still comes first.
+TEST_F(Kq, FallsBackToTheLoadersSearch)
+{
+    std::filesystem::copy_file(KQ_TOOL, "kq");
+    const Outcome in_place = kq({"all", data_file("msft.csv")});
+    ASSERT_EQ(in_place.status, 0) << in_place.err;
+
+    const std::string library_dir = std::filesystem::path(KQ_TOOL).parent_path().string();
+    ASSERT_EQ(setenv("LD_LIBRARY_PATH", library_dir.c_str(), 1), 0);
+    const Outcome installed = kq({"all", data_file("msft.csv")}, "./kq");
+    std::filesystem::copy_file(KQ_STUB_LIBRARY, KQ_LIBRARY_FILE_NAME);
+    const Outcome beside = kq({"all", data_file("msft.csv")}, "./kq");
+    unsetenv("LD_LIBRARY_PATH");
+
+    EXPECT_EQ(installed.status, 0) << installed.err;
+    EXPECT_EQ(installed.out, in_place.out);
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_TRUE(beside.err.find(" has no symbol ") != std::string::npos) << beside.err;
+}
+
 TEST_F(Kq, NamesTheSymbolItCannotFind)
 {
     for (const ExportRow& row : export_table()) {

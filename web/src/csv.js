@@ -83,14 +83,15 @@ const MISSING = new Set(['', 'null', 'nan', 'na', 'n/a', '-']);
 export const isMissing = (text) => MISSING.has(lower(text));
 
 // What the C++ library's number reader accepts: no sign but '-', no hex,
-// inf, infinity and nan in any case, nothing before or after.
+// inf, infinity and nan in any case, nothing before or after. A cell that is
+// just "nan" is missing, but "-nan" and "nan(...)" are numbers.
 const NUMBER = /^-?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|[iI][nN][fF](?:[iI][nN][iI][tT][yY])?|[nN][aA][nN](?:\([0-9A-Za-z_]*\))?)$/;
 
 function parseNumber(text) {
   if (!NUMBER.test(text)) return { error: 'not' };
   const body = text.replace(/^-/, '');
   const negative = text.startsWith('-');
-  if (/^[nN]/.test(body)) return { value: NaN };
+  if (/^[nN]/.test(body)) return { value: NaN, negative };
   if (/^[iI]/.test(body)) return { value: negative ? -Infinity : Infinity };
   const value = Number(text);
   // Out of range: beyond the largest double, or a non-zero that rounds to zero.
@@ -145,48 +146,66 @@ export class BarFile {
     return `${this.file}:${row.line}: column ${column + 1} (${this.header[column]}): `;
   }
 
-  missingText(text) {
-    return text === '' ? 'empty cell, expected a number' : `${inQuotes(text)} is not a number`;
-  }
-
   doubles(rows, column, missing) {
-    return Float64Array.from(rows, (row) => {
+    const values = new Float64Array(rows.length);
+    const bytes = new Uint8Array(values.buffer);
+    rows.forEach((row, i) => {
       const text = row.cells[column];
       if (isMissing(text)) {
-        if (missing === 'nan') return NaN;
-        throw new BarFileError(`${this.where(row, column)}${this.missingText(text)}`);
+        if (missing === 'nan') values[i] = NaN;
+        else throw new BarFileError(`${this.where(row, column)}${text === '' ? 'empty cell' : inQuotes(text)}, `
+          + 'a missing value: --missing nan passes it as NaN, --missing skip drops its bar');
+        return;
       }
       const parsed = parseNumber(text);
       if (parsed.error === 'range') throw new BarFileError(`${this.where(row, column)}${inQuotes(text)} is out of the range of a double`);
       if (parsed.error) throw new BarFileError(`${this.where(row, column)}${inQuotes(text)} is not a number`);
-      return parsed.value;
+      values[i] = parsed.value;
+      // kq prints "-nan" back as "-nan"; a JS NaN may lose its sign on the
+      // way, so the sign bit is set in place (little-endian, as format.js).
+      if (Number.isNaN(parsed.value) && parsed.negative) bytes[i * 8 + 7] |= 0x80;
     });
+    return values;
   }
 }
 
 // The columns `kq all` reads, in the order it reads them (so the first bad
 // cell reported is the one kq reports), and the series of each by the
 // missing rule: 'error' stops at a missing cell, 'nan' passes NaN, 'skip'
-// drops the row.
+// drops the row. Only these columns count: a missing value elsewhere is
+// carried as it is.
 export const INPUT_COLUMNS = ['close', 'high', 'low', 'volume'];
+// The columns kq carries to its output ahead of the inputs, in the order it
+// looks for them.
+const CARRIED_COLUMNS = ['date', 'datetime', 'time', 'timestamp'];
 
 export function readBars(file, text, missing = 'error') {
   const bars = BarFile.read(file, text);
-  const inputColumns = Object.fromEntries(INPUT_COLUMNS.map((name) => [name, bars.column(name)]));
+  let { rows } = bars;
+  if (missing === 'skip') {
+    rows = bars.rowsWithout(INPUT_COLUMNS.map((name) => bars.column(name)));
+    if (rows.length === 0) throw new BarFileError(`${file}: every row has a missing value (--missing skip)`);
+  }
+  // kq looks a column up just before reading it: a bad close is reported
+  // ahead of a volume column that is not there.
+  const inputColumns = {};
+  const series = {};
+  for (const name of INPUT_COLUMNS) {
+    inputColumns[name] = bars.column(name);
+    series[name] = bars.doubles(rows, inputColumns[name], missing);
+  }
+  const carried = CARRIED_COLUMNS.map((name) => bars.find(name)).filter((c) => c !== undefined).sort((a, b) => a - b);
   const date = bars.find('date');
-  const rows = missing === 'skip' ? bars.rowsWithout(Object.values(inputColumns)) : bars.rows;
-  if (rows.length === 0) throw new BarFileError(`${file}: no rows of data left once the missing values are skipped`);
-  const series = Object.fromEntries(
-    Object.entries(inputColumns).map(([name, c]) => [name, bars.doubles(rows, c, missing)]));
-  const open = bars.find('open');
+  // Only the candles show the open, and kq reads no open: a bad one, or a
+  // second one, stops nothing.
+  const open = bars.header.findIndex((name) => lower(name) === 'open');
   return {
     file,
     header: bars.header,
-    dateColumn: date,
     inputColumns,
+    carried: carried.map((c) => ({ name: bars.header[c], cells: rows.map((row) => row.cells[c]) })),
     dates: date === undefined ? null : rows.map((row) => row.cells[date]),
-    // Only the candles show the open, so a bad one stops nothing.
-    open: open === undefined ? null : Float64Array.from(rows, (row) => parseNumber(row.cells[open]).value ?? NaN),
+    open: open < 0 ? null : Float64Array.from(rows, (row) => parseNumber(row.cells[open]).value ?? NaN),
     lines: rows.map((row) => row.line),
     ...series,
   };

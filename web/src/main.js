@@ -165,24 +165,26 @@ function showCursor(logical) {
   }));
 }
 
-// The columns of `kq all`: the date, the inputs in the file's order, one
-// column per export; warm-up bars empty. A refused export has no column.
+// What `kq all` writes: the date and time columns, the inputs in the file's
+// order, one column per export; warm-up bars empty. A refused export keeps
+// its column, empty, as kq leaves it.
 function csvText() {
   const { bars } = state;
   const inputs = Object.entries(bars.inputColumns).sort((a, b) => a[1] - b[1]);
-  const shown = INDICATORS.map((indicator, i) => [indicator, state.results[i]])
-    .filter(([, result]) => result instanceof Float64Array);
   const header = [
-    ...(bars.dateColumn === undefined ? [] : [csvCell(bars.header[bars.dateColumn])]),
+    ...bars.carried.map(({ name }) => csvCell(name)),
     ...inputs.map(([, c]) => csvCell(bars.header[c])),
-    ...shown.map(([indicator]) => indicator.export),
+    ...INDICATORS.map((indicator) => indicator.export),
   ];
   const rows = [header.join(',')];
   for (let bar = 0; bar < bars.close.length; ++bar) {
     rows.push([
-      ...(bars.dates ? [csvCell(bars.dates[bar])] : []),
+      ...bars.carried.map(({ cells }) => csvCell(cells[bar])),
       ...inputs.map(([name]) => formatDouble(bars[name][bar])),
-      ...shown.map(([, result]) => (result[bar] === NO_VALUE ? '' : formatDouble(result[bar]))),
+      ...state.results.map((result) => {
+        if (!(result instanceof Float64Array) || result[bar] === NO_VALUE) return '';
+        return formatDouble(result[bar]);
+      }),
     ].join(','));
   }
   return `${rows.join('\n')}\n`;

@@ -1,6 +1,6 @@
 // The page in headless Chromium, held against the native kq bit for bit.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 import { addressOf, serve } from '../serve.mjs';
+import { BarFile } from '../src/csv.js';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = process.env.KQ_INDS_WEB_DIR ?? join(root, 'build/web');
@@ -37,9 +38,11 @@ const special = { nan: NaN, '-nan': NaN, inf: Infinity, '-inf': -Infinity };
 const fromKq = (cell) => (cell === '' ? null : cell in special ? special[cell] : Number(cell));
 const fromPage = (value) => (typeof value === 'string' ? Number(value) : value);
 
+// kq quotes the cells that need it; the page's own reader, held against kq
+// in csv.test.mjs, reads them back.
 function kqColumns(text) {
-  const [header, ...rows] = text.trimEnd().split('\n').map((line) => line.split(','));
-  return Object.fromEntries(header.map((name, c) => [name, rows.map((row) => fromKq(row[c]))]));
+  const printed = BarFile.read('kq output', text);
+  return Object.fromEntries(printed.header.map((name, c) => [name, printed.rows.map((row) => fromKq(row.cells[c]))]));
 }
 
 const bits = new BigUint64Array(1);
@@ -60,27 +63,35 @@ function assertColumn(pageValues, nativeValues, what) {
   assert.equal(at, -1, `${what}: bar ${at} is ${pageValues[at]} on the page, ${nativeValues[at]} native`);
 }
 
-function assertAllAsNative(results, native, what) {
-  for (const name of EXPORTS) assertColumn(results[name], native[name], `${what} ${name}`);
-}
-
-// One kq command per export, for files on which some export refuses: the
-// page then has no column for it and shows the library's message.
-const COMMANDS = { kq_cmo: 'cmo', kq_dCycleCmo: 'dcyclecmo', kq_demark: 'demark', kq_mo: 'mo',
-  kq_reactivity: 'reactivity', kq_redunhaar: 'redunhaar', kq_rwihi: 'rwihi', kq_rwilo: 'rwilo' };
-async function assertEachAsNative(file) {
+// The page against one `kq all` run: kq leaves a refused export's column
+// empty and names it on standard error; the page has no values for it and
+// shows the same message beside its parameters.
+async function assertAsKqAll(native, what) {
+  assert.notEqual(native.status, 1, `${what}: ${native.stderr}`);
   const shown = await results();
-  for (const [name, command] of Object.entries(COMMANDS)) {
-    const native = kq([command, file]);
-    if (native.status === 2) {
-      assert.equal(shown[name], null, `${name} refused natively`);
-      const message = native.stderr.replace(`kq: ${name} failed: `, '');
-      assert.equal(await page.$eval(`[data-export="${name}"] .kq-message`, (m) => m.textContent), message);
+  const columns = kqColumns(native.stdout);
+  for (const name of EXPORTS) {
+    const refusal = native.stderr.split('\n').find((line) => line.startsWith(`kq: ${name} failed: `));
+    if (refusal) {
+      assert.equal(shown[name], null, `${what}: ${name} refused natively`);
+      assert.equal(await page.$eval(`[data-export="${name}"] .kq-message`, (m) => m.textContent),
+        refusal.replace(`kq: ${name} failed: `, ''), `${what}: ${name}`);
       continue;
     }
-    assert.equal(native.status, 0, native.stderr);
-    assertColumn(shown[name], kqColumns(native.stdout)[name], `${command} ${file}`);
+    assertColumn(shown[name], columns[name], `${what} ${name}`);
   }
+}
+
+// Clicks "download CSV" and returns the file's text.
+async function download() {
+  const downloads = mkdtempSync(join(work, 'downloads-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.click('#download');
+  const saved = () => readdirSync(downloads).filter((f) => f.endsWith('.csv'));
+  for (let i = 0; i < 100 && saved().length === 0; ++i) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(saved().length, 1, 'one file downloaded');
+  return readFileSync(join(downloads, saved()[0]), 'utf8');
 }
 
 let server;
@@ -150,7 +161,7 @@ describe('the chart page', () => {
     writeFileSync(msft, readFileSync(join(webDir, 'msft.csv')));
     const native = kq(['all', 'msft.csv']);
     assert.equal(native.status, 0, native.stderr);
-    assertAllAsNative(await results(), kqColumns(native.stdout), 'msft.csv');
+    await assertAsKqAll(native, 'msft.csv');
     const box = await page.$eval('#chart', (chart) => chart.getBoundingClientRect().toJSON());
     await page.mouse.move(box.x + box.width * 0.7, box.y + 150);
     assert.match(await page.$eval('#kq-cursor', (c) => c.textContent), /kq_cmo -?\d/);
@@ -159,15 +170,7 @@ describe('the chart page', () => {
   });
 
   it('downloads what kq all prints', async () => {
-    const downloads = join(work, 'downloads');
-    mkdirSync(downloads);
-    const cdp = await page.createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-    await page.click('#download');
-    for (let i = 0; i < 100 && !readdirSync(downloads).some((f) => f.endsWith('.csv')); ++i)
-      await new Promise((r) => setTimeout(r, 100));
-    const [file] = readdirSync(downloads).filter((f) => f.endsWith('.csv'));
-    assert.equal(readFileSync(join(downloads, file), 'utf8'), kq(['all', 'msft.csv']).stdout);
+    assert.equal(await download(), kq(['all', 'msft.csv']).stdout);
   });
 
   it('recomputes at once when a parameter changes', async () => {
@@ -205,24 +208,28 @@ describe('the chart page', () => {
     const withNull = [...lines];
     withNull[row] = 'null,null,null,null,null,null';
     writeFileSync(join(work, 'with-null.csv'), `${withNull.join('\n')}\n`);
-    // Until kq reads missing values itself, its counterparts are written by
-    // hand: the row dropped (skip), the cells it reads as NaNs it parses (nan).
-    const dropped = lines.filter((_, i) => i !== row);
-    writeFileSync(join(work, 'dropped.csv'), `${dropped.join('\n')}\n`);
-    const asNan = [...lines];
-    asNan[row] = 'null,null,nan,nan,nan,nan';
-    writeFileSync(join(work, 'as-nan.csv'), `${asNan.join('\n')}\n`);
 
     await openFile(join(work, 'with-null.csv'), 'skip');
-    assertAllAsNative(await results(), kqColumns(kq(['all', 'dropped.csv']).stdout), 'skip');
+    await assertAsKqAll(kq(['all', 'with-null.csv', '--missing', 'skip']), 'skip');
     await readAgainAs('nan');
-    await assertEachAsNative('as-nan.csv');
+    await assertAsKqAll(kq(['all', 'with-null.csv', '--missing', 'nan']), 'nan');
 
-    const refused = kq(['all', 'with-null.csv']);
+    const refused = kq(['all', 'with-null.csv', '--missing', 'error']);
     assert.equal(refused.status, 1);
     const before = await results();
     await readAgainAs('error');
     assert.equal(await page.$eval('#kq-status', (s) => s.textContent), refused.stderr.replace(/^kq: /, ''));
     assert.deepEqual(await results(), before, 'a file that cannot be read leaves the view as it was');
+  });
+
+  it('downloads what kq all prints when some exports refuse: their columns empty, time carried', async () => {
+    const rows = Array.from({ length: 12 }, (_, i) =>
+      `2001-01-${String(i + 1).padStart(2, '0')},"${i}:00, local",1,${2 + (i % 3)},${1 - (i % 2) / 2},${1.5 + (i % 4) / 10},${100 + i}`);
+    writeFileSync(join(work, 'short.csv'), `date,time,open,high,low,close,volume\n${rows.join('\n')}\n`);
+    await openFile(join(work, 'short.csv'), 'error');
+    const native = kq(['all', 'short.csv']);
+    assert.equal(native.status, 2, 'some exports refuse 12 bars, some do not');
+    await assertAsKqAll(native, 'short.csv');
+    assert.equal(await download(), native.stdout);
   });
 });

@@ -37,6 +37,9 @@ bool cpdf_sse2(const BarStep& step, double* cpdf);
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In mobility_avx2.cpp; only on a processor with AVX2.
 bool cpdf_avx2(const BarStep& step, double* cpdf);
+// The ordered sums alone, from columns already filled: what no form can
+// skip, for the benchmarks to measure the rest against.
+void sum_cpdf_avx2(const BarStep& step, double* cpdf);
 #endif
 
 }  // namespace kq::mobility_fast

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "kq_inds.h"
@@ -22,25 +21,9 @@ using kq::Kernel;
 using kq::bench::Bars;
 using kq::bench::random_walk;
 
-// The random walk with a drift of a quarter of its typical move: new highs
-// enter often, so the window's extremes change on more bars.
-Bars trending_walk(int count)
-{
-    std::mt19937_64 engine(20'240'602);
-    auto cents = [&engine](std::uint64_t below) { return static_cast<std::int64_t>(engine() % below); };
-    Bars bars;
-    std::int64_t close = 5'000;
-    for (int i = 0; i < count; ++i) {
-        const std::int64_t open = close;
-        close = std::max<std::int64_t>(1'000, close + cents(61) - 26);
-        const std::int64_t high = std::max(open, close) + cents(20);
-        const std::int64_t low = std::min(open, close) - cents(20);
-        bars.high.push_back(static_cast<double>(high) / 100.0);
-        bars.low.push_back(static_cast<double>(low) / 100.0);
-        bars.close.push_back(static_cast<double>(close) / 100.0);
-    }
-    return bars;
-}
+// The random walk drifting up 4 cents a bar, about a quarter of its typical
+// move: new highs enter often, so the window's extremes change on more bars.
+Bars trending_walk(int count) { return kq::bench::walk(count, 20'240'602, 4); }
 
 Bars series(std::int64_t which, int count) { return which == 0 ? random_walk(count) : trending_walk(count); }
 

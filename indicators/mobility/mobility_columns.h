@@ -41,19 +41,42 @@ template <class L> bool highs_at_or_above_lows(const double* highs, const double
     return holds;
 }
 
+// The rows a step computes and sums: first ... end - 1, at least a
+// register's width of them, in registers at vector_offset. Columns are
+// written and read on this one grid, so that a sum loads just what one store
+// wrote (a load across two recent stores waits for both to reach the cache).
+struct Rows {
+    int first;
+    int end;
+};
+
+template <class L> Rows rows_of(const BarStep& step)
+{
+    const int first = step.first_row_zero ? 1 : 0;
+    const int end = step.last_row_whole ? step.count - 1 : step.count;
+    if (end - first < L::width) return {0, step.count};
+    return {first, end};
+}
+
+inline double* column_of(const BarStep& step, int k)
+{
+    const int slot = step.newest_slot - k < 0 ? step.newest_slot - k + step.bars : step.newest_slot - k;
+    return step.columns + static_cast<std::ptrdiff_t>(slot) * step.count;
+}
+
 // One bar's column, for any boundaries (NaN and disorder included). A point
 // mass counts 1.0 unless the boundary is below it, and on B(1) (or a NaN
 // B(1)) 0.0: there only a boundary above it counts. A bar with a range
 // divides only the registers that hold a boundary inside it.
-template <class L> void fill_column(const double* boundaries, int count, double high_k, double low_k, double* column)
+template <class L> void fill_column(const double* boundaries, Rows rows, double high_k, double low_k, double* column)
 {
     using V = typename L::V;
     using M = typename L::M;
-    const int vectors = vectors_over<L>(0, count);
+    const int vectors = vectors_over<L>(rows.first, rows.end);
     const V high = L::all(high_k);
     if (high_k == low_k) {
         for (int v = 0; v < vectors; ++v) {
-            const int offset = vector_offset<L>(0, count, v);
+            const int offset = vector_offset<L>(rows.first, rows.end, v);
             const V boundary = L::load(boundaries + offset);
             M at_or_below = L::not_below(boundary, high);
             if (offset == 0) at_or_below = L::first_lane_from(at_or_below, L::above(boundary, high));
@@ -64,7 +87,7 @@ template <class L> void fill_column(const double* boundaries, int count, double 
     const V low = L::all(low_k);
     const V range = L::all(high_k - low_k);
     for (int v = 0; v < vectors; ++v) {
-        const int offset = vector_offset<L>(0, count, v);
+        const int offset = vector_offset<L>(rows.first, rows.end, v);
         const V boundary = L::load(boundaries + offset);
         const M top = L::at_or_above(boundary, high);
         const M inside = L::and_not(L::above(boundary, low), top);
@@ -111,8 +134,8 @@ template <class L> void sum_all_rows(const BarStep& step, int first, int end, do
     if (v < vectors) partial_blocks[vectors - v - 1](step, first, end, v, cpdf);
 }
 
-// Whether values[i] >= values[i - 1] for every i < count, and low >= first
-// for every low: false on any NaN.
+// Whether values[i] >= values[i - 1] for every i < count; whether every
+// value is at or above `floor`. Both false on any NaN.
 template <class L> bool in_order(const double* values, int count)
 {
     typename L::M broken = L::none();
@@ -136,88 +159,82 @@ template <class L> bool all_at_or_above(const double* values, int count, double 
 }
 
 // The usual case: finite boundaries in non-decreasing order and no low below
-// B(1). Then T(1, k) is 0.0, a point mass elsewhere counts 1.0 exactly where
-// its boundary is at or above it, and the boundaries inside a bar's range
-// are one run of lanes. Every column is first set to 1.0 at or above its
-// high and 0.0 below; then `span` registers, placed by interpolation where
-// the bar's low lies and the same number for every bar (no branch on the
-// prices), get the quotients. A placement that misses the run (checked on
-// the boundaries around it) falls back to fill_column.
-template <class L> void fill_columns_in_order(const BarStep& step, int first_bar, int end_bar)
+// B(1). Then T(1, k) is 0.0, and a point mass elsewhere counts 1.0 exactly
+// where its boundary is at or above it, so one rule serves every bar. Every
+// register is divided, with no branch on the prices: placing the divisions
+// where a bar's run lies costs more in mispredicted loops than the
+// divisions it saves.
+template <class L> void fill_column_in_order(const BarStep& step, Rows rows, int k)
 {
     using V = typename L::V;
     using M = typename L::M;
-    const double* const boundaries = step.boundaries;
-    const int count = step.count;
-    const int vectors = vectors_over<L>(0, count);
-    const double first_boundary = boundaries[0];
-    const double scale = static_cast<double>(count - 1) / (boundaries[count - 1] - first_boundary);
-    const double lanes_per_price = std::isfinite(scale) ? scale : 0.0;
-    // The lane of a price, give or take rounding; a sixteenth of a lane
-    // allows for it. Kept within the lanes (a huge quotient, too).
-    const auto lane_near = [&](double price, double ahead) {
-        const double lane = (price - first_boundary) * lanes_per_price + ahead;
-        return lane < 0.0 ? 0 : lane < static_cast<double>(count) ? static_cast<int>(lane) : count;
-    };
-    constexpr double first_margin = 1.0 - 1.0 / 16;
-    constexpr double last_margin = 1.0 + 1.0 / 16;
-    int span_lanes = 1;
-    for (int k = first_bar; k < end_bar; ++k) {
-        const int need = lane_near(step.highs[k], last_margin) - lane_near(step.lows[k], first_margin);
-        span_lanes = need > span_lanes ? need : span_lanes;
+    double* const column = column_of(step, k);
+    const V high = L::all(step.highs[k]);
+    const V low = L::all(step.lows[k]);
+    const V range = L::all(step.highs[k] - step.lows[k]);
+    const int vectors = vectors_over<L>(rows.first, rows.end);
+    for (int v = 0; v < vectors; ++v) {
+        const int offset = vector_offset<L>(rows.first, rows.end, v);
+        const V boundary = L::load(step.boundaries + offset);
+        const M top = L::at_or_above(boundary, high);
+        const M inside = L::and_not(L::above(boundary, low), top);
+        L::store(column + offset, L::select(inside, L::div(L::sub(boundary, low), range), L::ones_where(top)));
     }
-    const int span = (span_lanes + L::width - 1) / L::width;
-    const bool divide_all = span * L::width > count;
-
-    for (int k = first_bar; k < end_bar; ++k) {
-        const int slot = step.newest_slot - k < 0 ? step.newest_slot - k + step.bars : step.newest_slot - k;
-        double* const column = step.columns + static_cast<std::ptrdiff_t>(slot) * count;
-        const double high_k = step.highs[k];
-        const double low_k = step.lows[k];
-        const V high = L::all(high_k);
-        const V low = L::all(low_k);
-        const V range = L::all(high_k - low_k);
-        const auto divided = [&](int offset) {
-            const V boundary = L::load(boundaries + offset);
-            const M top = L::at_or_above(boundary, high);
-            const M inside = L::and_not(L::above(boundary, low), top);
-            L::store(column + offset, L::select(inside, L::div(L::sub(boundary, low), range), L::ones_where(top)));
-        };
-        if (divide_all) {
-            for (int v = 0; v < vectors; ++v) divided(vector_offset<L>(0, count, v));
-        }
-        else {
-            for (int v = 0; v < vectors; ++v) {
-                const int offset = vector_offset<L>(0, count, v);
-                L::store(column + offset, L::ones_where(L::at_or_above(L::load(boundaries + offset), high)));
-            }
-            const int near = lane_near(low_k, first_margin);
-            const int start = near < count - span * L::width ? near : count - span * L::width;
-            const int end = start + span * L::width;
-            for (int v = 0; v < span; ++v) divided(start + v * L::width);
-            // The run inside (low, high) starts above the lane before the
-            // first divided one and ends below the lane after the last.
-            const bool held =
-                (start == 0 || boundaries[start - 1] <= low_k) && (end == count || boundaries[end] >= high_k);
-            if (!held) fill_column<L>(boundaries, count, high_k, low_k, column);
-        }
-        column[0] = 0.0;
-    }
+    // A point mass on B(1) was counted as at or below it.
+    if (rows.first == 0) column[0] = 0.0;
 }
 
-// Columns of window bars first_bar ... end_bar - 1.
-template <class L> void fill_columns(const BarStep& step, int first_bar, int end_bar)
+// The same for every bar of the window, each share added to its row's sum
+// as it is stored, newest bar first, so that no column is read back.
+template <class L, int Vectors> void fill_and_sum_rows(const BarStep& step, Rows rows, int first_vector, double* cpdf)
+{
+    using V = typename L::V;
+    using M = typename L::M;
+    constexpr std::size_t registers = Vectors;
+    int offset[registers];
+    V sum[registers];
+    for (int r = 0; r < Vectors; ++r) {
+        offset[r] = vector_offset<L>(rows.first, rows.end, first_vector + r);
+        sum[r] = L::all(0.0);
+    }
+    for (int k = 0; k < step.bars; ++k) {
+        double* const column = column_of(step, k);
+        const V high = L::all(step.highs[k]);
+        const V low = L::all(step.lows[k]);
+        const V range = L::all(step.highs[k] - step.lows[k]);
+        for (int r = 0; r < Vectors; ++r) {
+            const V boundary = L::load(step.boundaries + offset[r]);
+            const M top = L::at_or_above(boundary, high);
+            const M inside = L::and_not(L::above(boundary, low), top);
+            const V share = L::select(inside, L::div(L::sub(boundary, low), range), L::ones_where(top));
+            L::store(column + offset[r], share);
+            sum[r] = L::add(sum[r], share);
+        }
+        if (rows.first == 0) column[0] = 0.0;  // as in fill_column_in_order
+    }
+    const V bar_count = L::all(static_cast<double>(step.bars));
+    for (int r = 0; r < Vectors; ++r) L::store(cpdf + offset[r], L::div(sum[r], bar_count));
+    if (rows.first == 0) cpdf[0] = 0.0;  // every T(1, k) is 0.0
+}
+
+template <class L> void fill_and_sum_all_rows(const BarStep& step, Rows rows, double* cpdf)
+{
+    using FillAndSum = void (*)(const BarStep&, Rows, int, double*);
+    constexpr FillAndSum partial_blocks[sum_vectors] = {
+        fill_and_sum_rows<L, 1>, fill_and_sum_rows<L, 2>, fill_and_sum_rows<L, 3>, fill_and_sum_rows<L, 4>,
+        fill_and_sum_rows<L, 5>, fill_and_sum_rows<L, 6>, fill_and_sum_rows<L, 7>, fill_and_sum_rows<L, 8>,
+    };
+    const int vectors = vectors_over<L>(rows.first, rows.end);
+    int v = 0;
+    for (; v + sum_vectors <= vectors; v += sum_vectors) fill_and_sum_rows<L, sum_vectors>(step, rows, v, cpdf);
+    if (v < vectors) partial_blocks[vectors - v - 1](step, rows, v, cpdf);
+}
+
+template <class L> bool in_usual_order(const BarStep& step, int bars)
 {
     const int count = step.count;
-    const bool usual = std::isfinite(step.boundaries[0]) && std::isfinite(step.boundaries[count - 1]) &&
-                       in_order<L>(step.boundaries, count) &&
-                       all_at_or_above<L>(step.lows + first_bar, end_bar - first_bar, step.boundaries[0]);
-    if (usual) return fill_columns_in_order<L>(step, first_bar, end_bar);
-    for (int k = first_bar; k < end_bar; ++k) {
-        const int slot = step.newest_slot - k < 0 ? step.newest_slot - k + step.bars : step.newest_slot - k;
-        fill_column<L>(step.boundaries, count, step.highs[k], step.lows[k],
-                       step.columns + static_cast<std::ptrdiff_t>(slot) * count);
-    }
+    return std::isfinite(step.boundaries[0]) && std::isfinite(step.boundaries[count - 1]) &&
+           in_order<L>(step.boundaries, count) && all_at_or_above<L>(step.lows, bars, step.boundaries[0]);
 }
 
 template <class L> bool bar_cpdf(const BarStep& step, double* cpdf)
@@ -227,27 +244,32 @@ template <class L> bool bar_cpdf(const BarStep& step, double* cpdf)
 
     // The shares have no effect outside CPDF, so the window check may run
     // first: any failing bar gives the same message.
+    const Rows rows = rows_of<L>(step);
     if (step.refill) {
         if (!highs_at_or_above_lows<L>(step.highs, step.lows, step.bars)) return false;
-        fill_columns<L>(step, 0, step.bars);
+        if (in_usual_order<L>(step, step.bars)) {
+            fill_and_sum_all_rows<L>(step, rows, cpdf);
+        }
+        else {
+            for (int k = 0; k < step.bars; ++k)
+                fill_column<L>(step.boundaries, rows, step.highs[k], step.lows[k], column_of(step, k));
+            sum_all_rows<L>(step, rows.first, rows.end, cpdf);
+        }
     }
     else {
         // The older bars passed this check at the bar before.
         if (!(step.highs[0] >= step.lows[0])) return false;
-        fill_columns<L>(step, 0, 1);
+        if (in_usual_order<L>(step, 1))
+            fill_column_in_order<L>(step, rows, 0);
+        else
+            fill_column<L>(step.boundaries, rows, step.highs[0], step.lows[0], column_of(step, 0));
+        sum_all_rows<L>(step, rows.first, rows.end, cpdf);
     }
 
     // A row known whole sums exactly (+0.0, or the bar count, a whole
-    // number), so its additions may go.
-    const int first = step.first_row_zero ? 1 : 0;
-    const int end = step.last_row_whole ? step.count - 1 : step.count;
-    if (end - first < L::width) {
-        sum_all_rows<L>(step, 0, step.count, cpdf);
-        return true;
-    }
-    sum_all_rows<L>(step, first, end, cpdf);
-    if (step.first_row_zero) cpdf[0] = 0.0;
-    if (step.last_row_whole) cpdf[step.count - 1] = 1.0;
+    // number), so it is neither computed nor summed.
+    if (rows.first == 1) cpdf[0] = 0.0;
+    if (rows.end == step.count - 1) cpdf[step.count - 1] = 1.0;
     return true;
 }
 

@@ -164,10 +164,17 @@ template <class L> bool all_at_or_above(const double* values, int count, double 
 // register is divided, with no branch on the prices: placing the divisions
 // where a bar's run lies costs more in mispredicted loops than the
 // divisions it saves.
+template <class L>
+typename L::V share_in_order(typename L::V boundary, typename L::V high, typename L::V low, typename L::V range)
+{
+    const typename L::M top = L::at_or_above(boundary, high);
+    const typename L::M inside = L::and_not(L::above(boundary, low), top);
+    return L::select(inside, L::div(L::sub(boundary, low), range), L::ones_where(top));
+}
+
 template <class L> void fill_column_in_order(const BarStep& step, Rows rows, int k)
 {
     using V = typename L::V;
-    using M = typename L::M;
     double* const column = column_of(step, k);
     const V high = L::all(step.highs[k]);
     const V low = L::all(step.lows[k]);
@@ -175,10 +182,7 @@ template <class L> void fill_column_in_order(const BarStep& step, Rows rows, int
     const int vectors = vectors_over<L>(rows.first, rows.end);
     for (int v = 0; v < vectors; ++v) {
         const int offset = vector_offset<L>(rows.first, rows.end, v);
-        const V boundary = L::load(step.boundaries + offset);
-        const M top = L::at_or_above(boundary, high);
-        const M inside = L::and_not(L::above(boundary, low), top);
-        L::store(column + offset, L::select(inside, L::div(L::sub(boundary, low), range), L::ones_where(top)));
+        L::store(column + offset, share_in_order<L>(L::load(step.boundaries + offset), high, low, range));
     }
     // A point mass on B(1) was counted as at or below it.
     if (rows.first == 0) column[0] = 0.0;
@@ -189,7 +193,6 @@ template <class L> void fill_column_in_order(const BarStep& step, Rows rows, int
 template <class L, int Vectors> void fill_and_sum_rows(const BarStep& step, Rows rows, int first_vector, double* cpdf)
 {
     using V = typename L::V;
-    using M = typename L::M;
     constexpr std::size_t registers = Vectors;
     int offset[registers];
     V sum[registers];
@@ -203,10 +206,7 @@ template <class L, int Vectors> void fill_and_sum_rows(const BarStep& step, Rows
         const V low = L::all(step.lows[k]);
         const V range = L::all(step.highs[k] - step.lows[k]);
         for (int r = 0; r < Vectors; ++r) {
-            const V boundary = L::load(step.boundaries + offset[r]);
-            const M top = L::at_or_above(boundary, high);
-            const M inside = L::and_not(L::above(boundary, low), top);
-            const V share = L::select(inside, L::div(L::sub(boundary, low), range), L::ones_where(top));
+            const V share = share_in_order<L>(L::load(step.boundaries + offset[r]), high, low, range);
             L::store(column + offset[r], share);
             sum[r] = L::add(sum[r], share);
         }

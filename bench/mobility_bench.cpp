@@ -1,16 +1,17 @@
-// The library's heaviest export: every bar rebuilds the share of each window
+// The library's heaviest export: every bar needs the share of each window
 // bar below each of resolution + 1 boundaries. Reported as bars per second,
 // each fast kernel beside the reference in the same run, so the ratios come
-// from one machine at one moment.
+// from one machine at one moment, on two series: the random walk every
+// benchmark uses and a trending one, whose extremes change more often.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "kq_inds.h"
 #include "mobility.h"
+#include "mobility_fast.h"
 #include "random_walk.h"
 
 namespace {
@@ -20,14 +21,43 @@ using kq::Kernel;
 using kq::bench::Bars;
 using kq::bench::random_walk;
 
-// Arguments: bars, period, resolution. The export is timed as the host calls
-// it (its own choice of kernel); the others through the kernel seam.
+// The random walk drifting up 4 cents a bar, about a quarter of its typical
+// move: new highs enter often, so the window's extremes change on more bars.
+Bars trending_walk(int count) { return kq::bench::walk(count, 20'240'602, 4); }
+
+Bars series(std::int64_t which, int count) { return which == 0 ? random_walk(count) : trending_walk(count); }
+
+// The share of bars after the first window whose Highest and Lowest equal
+// the bar before's: those the fast kernels compute one column for. The
+// benchmark bars hold whole cents, so plain comparisons serve.
+double reused_share(const Bars& bars, int period)
+{
+    const int size = static_cast<int>(bars.high.size());
+    if (size <= period) return 0.0;
+    int reused = 0;
+    double last_highest = 0.0;
+    double last_lowest = 0.0;
+    for (int bar = period - 1; bar < size; ++bar) {
+        const auto first = static_cast<std::ptrdiff_t>(bar - period + 1);
+        const auto end = static_cast<std::ptrdiff_t>(bar + 1);
+        const double highest = *std::max_element(bars.high.begin() + first, bars.high.begin() + end);
+        const double lowest = *std::min_element(bars.low.begin() + first, bars.low.begin() + end);
+        reused += bar > period - 1 && highest == last_highest && lowest == last_lowest;
+        last_highest = highest;
+        last_lowest = lowest;
+    }
+    return static_cast<double>(reused) / static_cast<double>(size - period);
+}
+
+// Arguments: series (0 random walk, 1 trending), bars, period, resolution.
+// The export is timed as the host calls it (its own choice of kernel); the
+// others through the kernel seam.
 template <class Call> void run(benchmark::State& state, Call&& call)
 {
-    const int size = static_cast<int>(state.range(0));
-    const int period = static_cast<int>(state.range(1));
-    const int resolution = static_cast<int>(state.range(2));
-    Bars bars = random_walk(size);
+    const int size = static_cast<int>(state.range(1));
+    const int period = static_cast<int>(state.range(2));
+    const int resolution = static_cast<int>(state.range(3));
+    Bars bars = series(state.range(0), size);
     std::vector<double> out(static_cast<std::size_t>(size));
     for (auto _ : state) {
         call(bars, size, period, resolution, out.data());
@@ -37,6 +67,7 @@ template <class Call> void run(benchmark::State& state, Call&& call)
     // A failed call zeroes its output and stops early: no baseline then.
     if (out[0] != KQ_NO_VALUE) state.SkipWithError("kq_mo failed on the benchmark bars (see kq_inds.txt)");
     state.SetItemsProcessed(state.iterations() * size);
+    state.counters["reused"] = reused_share(bars, period);
 }
 
 void BM_MobilityOscillator(benchmark::State& state)
@@ -55,15 +86,44 @@ void BM_MobilityKernel(benchmark::State& state, Kernel kernel)
     });
 }
 
+#if defined(KQ_INDS_AVX2_KERNELS)
+// The floor: (resolution + 1) x period additions per bar in their fixed
+// order, with AVX2, over a ring of columns already filled. Every form must
+// do these; the distance of the export from this is what the rest costs.
+void BM_MobilityOrderedSums(benchmark::State& state)
+{
+    if (!kq::kernel_runs_here(Kernel::avx2)) return state.SkipWithError("kernel not available on this processor");
+    const int size = static_cast<int>(state.range(1));
+    const int period = static_cast<int>(state.range(2));
+    const int count = static_cast<int>(state.range(3)) + 1;
+    std::vector<double> columns(static_cast<std::size_t>(count) * static_cast<std::size_t>(period));
+    for (std::size_t i = 0; i < columns.size(); ++i) columns[i] = static_cast<double>(i % 7) / 8.0;
+    std::vector<double> cpdf(static_cast<std::size_t>(count));
+    kq::mobility_fast::BarStep step{nullptr, count, nullptr, nullptr, period, columns.data(), 0, false, false, false};
+    for (auto _ : state) {
+        for (int bar = period - 1; bar < size; ++bar) {
+            step.newest_slot = bar % period;
+            kq::mobility_fast::sum_cpdf_avx2(step, cpdf.data());
+            benchmark::DoNotOptimize(cpdf.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+}
+#endif
+
 void cases(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgNames({"bars", "period", "resolution"})
-        ->Args({500, 20, 20})  // the host's typical call
-        ->Args({100'000, 10, 10})
-        ->Args({100'000, 20, 20})
-        ->Args({100'000, 50, 50})
-        ->Args({1'000'000, 20, 20})
-        ->Unit(benchmark::kMillisecond);
+    benchmark->ArgNames({"series", "bars", "period", "resolution"});
+    for (const std::int64_t which : {0, 1}) {
+        benchmark
+            ->Args({which, 500, 20, 20})  // the host's typical call
+            ->Args({which, 100'000, 10, 10})
+            ->Args({which, 100'000, 20, 20})
+            ->Args({which, 100'000, 50, 50})
+            ->Args({which, 1'000'000, 20, 20});
+    }
+    benchmark->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_CAPTURE(BM_MobilityKernel, reference, Kernel::reference)->Apply(cases);
@@ -71,5 +131,8 @@ BENCHMARK(BM_MobilityOscillator)->Apply(cases);
 BENCHMARK_CAPTURE(BM_MobilityKernel, portable, Kernel::portable)->Apply(cases);
 BENCHMARK_CAPTURE(BM_MobilityKernel, sse2, Kernel::sse2)->Apply(cases);
 BENCHMARK_CAPTURE(BM_MobilityKernel, avx2, Kernel::avx2)->Apply(cases);
+#if defined(KQ_INDS_AVX2_KERNELS)
+BENCHMARK(BM_MobilityOrderedSums)->Apply(cases);
+#endif
 
 }  // namespace

@@ -16,18 +16,18 @@ struct Bars {
     std::vector<double> volume;
 };
 
-// A daily-looking random walk in whole cents. The engine's output is fixed by
-// the standard and only integer arithmetic shapes it, so every platform
-// benchmarks the same bars.
-inline Bars random_walk(int count)
+// A daily-looking random walk in whole cents, `drift` cents a bar on
+// average. The engine's output is fixed by the standard and only integer
+// arithmetic shapes it, so every platform benchmarks the same bars.
+inline Bars walk(int count, std::uint64_t seed, std::int64_t drift)
 {
-    std::mt19937_64 engine(20'240'601);
+    std::mt19937_64 engine(seed);
     auto cents = [&engine](std::uint64_t below) { return static_cast<std::int64_t>(engine() % below); };
     Bars bars;
     std::int64_t close = 5'000;
     for (int i = 0; i < count; ++i) {
         const std::int64_t open = close;
-        close = std::max<std::int64_t>(1'000, close + cents(61) - 30);
+        close = std::max<std::int64_t>(1'000, close + cents(61) - 30 + drift);
         const std::int64_t high = std::max(open, close) + cents(20);
         const std::int64_t low = std::min(open, close) - cents(20);
         bars.high.push_back(static_cast<double>(high) / 100.0);
@@ -37,6 +37,8 @@ inline Bars random_walk(int count)
     }
     return bars;
 }
+
+inline Bars random_walk(int count) { return walk(count, 20'240'601, 0); }
 
 }  // namespace kq::bench
 

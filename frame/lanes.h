@@ -72,6 +72,21 @@ struct ScalarLanes {
     static V lower(V running, V next) { return running > next ? next : running; }
     // running >= next ? running : next
     static V higher(V running, V next) { return running >= next ? running : next; }
+
+    // Masks for the Mobility Oscillator's shares: one flag per lane.
+    using M = bool;
+    static M at_or_above(V a, V b) { return a >= b; }
+    static M above(V a, V b) { return a > b; }
+    static M not_below(V a, V b) { return !(a < b); }
+    static M not_at_or_above(V a, V b) { return !(a >= b); }
+    static M none() { return false; }
+    static M either(M a, M b) { return a || b; }
+    static M and_not(M a, M b) { return a && !b; }
+    static V ones_where(M m) { return m ? 1.0 : 0.0; }
+    static V select(M m, V a, V b) { return m ? a : b; }
+    static bool any(M m) { return m; }
+    // The one lane is the first.
+    static M first_lane_from(M, M first) { return first; }
 };
 
 #if defined(KQ_INDS_SSE2_KERNELS)
@@ -116,6 +131,21 @@ struct Sse2Lanes {
         const V keep = _mm_cmpge_pd(running, next);
         return _mm_or_pd(_mm_and_pd(keep, running), _mm_andnot_pd(keep, next));
     }
+
+    // Masks are all-ones lanes. The ordered comparisons are false on NaN;
+    // `not_below` (not less than) and `not_at_or_above` are true on it.
+    using M = __m128d;
+    static M at_or_above(V a, V b) { return _mm_cmpge_pd(a, b); }
+    static M above(V a, V b) { return _mm_cmpgt_pd(a, b); }
+    static M not_below(V a, V b) { return _mm_cmpnlt_pd(a, b); }
+    static M not_at_or_above(V a, V b) { return _mm_cmpnge_pd(a, b); }
+    static M none() { return _mm_setzero_pd(); }
+    static M either(M a, M b) { return _mm_or_pd(a, b); }
+    static M and_not(M a, M b) { return _mm_andnot_pd(b, a); }
+    static V ones_where(M m) { return _mm_and_pd(m, _mm_set1_pd(1.0)); }
+    static V select(M m, V a, V b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    static bool any(M m) { return _mm_movemask_pd(m) != 0; }
+    static M first_lane_from(M rest, M first) { return _mm_move_sd(rest, first); }
 };
 #endif
 
@@ -159,6 +189,19 @@ struct Avx2Lanes {
     {
         return _mm256_blendv_pd(next, running, _mm256_cmp_pd(running, next, _CMP_GE_OQ));
     }
+
+    using M = __m256d;
+    static M at_or_above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static M above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static M not_below(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
+    static M not_at_or_above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NGE_UQ); }
+    static M none() { return _mm256_setzero_pd(); }
+    static M either(M a, M b) { return _mm256_or_pd(a, b); }
+    static M and_not(M a, M b) { return _mm256_andnot_pd(b, a); }
+    static V ones_where(M m) { return _mm256_and_pd(m, _mm256_set1_pd(1.0)); }
+    static V select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); }
+    static bool any(M m) { return _mm256_movemask_pd(m) != 0; }
+    static M first_lane_from(M rest, M first) { return _mm256_blend_pd(rest, first, 0x1); }
 };
 #endif
 

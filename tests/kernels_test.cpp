@@ -230,6 +230,31 @@ TEST_P(Kernels, MatchTheWindowsBitForBit)
     }
 }
 
+// Sweeps over several tiles of 256 slots whose last tile is narrower than a
+// register (one to three slots with AVX2, one with SSE2): that tile steps
+// back over slots already written. Slots are size - period, or one more for
+// the random walk index, so four sizes give every remainder to both.
+TEST_P(Kernels, MatchTheWindowsWhereTheLastTileIsNarrowerThanARegister)
+{
+    const Bars source = prices(1200, 5);
+    for (int tiles : {1, 2}) {
+        for (int period : {1, 2, 3, 5, 14, 257, 300}) {
+            for (int extra = 0; extra <= 3; ++extra) {
+                const Case c{period, period + tiles * 256 + extra};
+                Bars bars = slice(source, 0, c.size);
+                const CallResult expected = run(bars, c, Kernel::reference);
+                ASSERT_EQ(expected.log, std::nullopt);
+                for (const Form& form : fast_forms()) {
+                    const CallResult actual = run(bars, c, form.kernel);
+                    EXPECT_TRUE(identical_doubles(actual.out, expected.out))
+                        << form.name << ", period " << c.period << ", size " << c.size;
+                    EXPECT_EQ(actual.log, std::nullopt) << form.name;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Indicators, Kernels, ::testing::ValuesIn(indicators),
                          [](const ::testing::TestParamInfo<Indicator>& param_info) {
                              return std::string(param_info.param.name);

@@ -433,12 +433,162 @@ std::optional<Bars> daily_bars(const std::string& path)
 
 TEST_F(MobilityFastCall, MatchesTheReferenceOnBundledDailyBars)
 {
-    const std::optional<Bars> bars = daily_bars(KQ_INDS_DATA_DIR "/ttrc.csv");
-    ASSERT_TRUE(bars.has_value()) << KQ_INDS_DATA_DIR "/ttrc.csv";
-    ASSERT_GT(bars->size(), 5000);
-    for (const auto& [period, resolution] :
-         std::vector<std::pair<int, int>>{{10, 10}, {14, 20}, {20, 20}, {33, 49}, {50, 50}, {60, 3}})
-        expect_same_as_reference(*bars, period, resolution, "ttrc.csv");
+    for (const char* file : {"ttrc.csv", "msft.csv"}) {
+        const std::optional<Bars> bars = daily_bars(std::string(KQ_INDS_DATA_DIR "/") + file);
+        ASSERT_TRUE(bars.has_value()) << file;
+        ASSERT_GT(bars->size(), 200);
+        for (const auto& [period, resolution] :
+             std::vector<std::pair<int, int>>{{10, 10}, {14, 20}, {20, 20}, {33, 49}, {50, 50}, {60, 3}})
+            expect_same_as_reference(*bars, period, resolution, file);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The ring of columns: bars whose Highest and Lowest keep their bits compute
+// only the entering bar's column, so every case below keeps the extremes
+// still for long stretches and then moves them.
+
+// Narrow bars in cents inside a band that one tall bar holds open for a
+// whole window at a time; now and then a run of identical bars.
+Bars plateau_walk(Random& random, int count, int period)
+{
+    Bars bars;
+    double close = 100.0;
+    for (int i = 0; i < count; ++i) {
+        const bool tall = i % (2 * period) == 0;
+        const bool repeat = i > 0 && random.chance(0.2);
+        if (!tall) close = std::clamp(std::round((close + random.uniform(-0.2, 0.2)) * 100.0) / 100.0, 98.0, 102.0);
+        double high = tall ? 104.0 : close + random.integer(0, 10) / 100.0;
+        double low = tall ? 96.0 : close - random.integer(0, 10) / 100.0;
+        if (repeat && !tall) {
+            high = bars.high.back();
+            low = bars.low.back();
+            close = bars.close.back();
+        }
+        bars.high.push_back(high);
+        bars.low.push_back(low);
+        bars.close.push_back(close);
+    }
+    return bars;
+}
+
+TEST_F(MobilityFastCall, MatchesTheReferenceWhileTheExtremesStayPut)
+{
+    Random random(8);
+    for (int resolution = 3; resolution <= 60; resolution += 3) {
+        for (int period : {5, 6, 7, 13, 20, 33, 60}) {
+            expect_same_as_reference(plateau_walk(random, 6 * period + 17, period), period, resolution, "plateau");
+        }
+    }
+}
+
+// A new highest high, then a new lowest low, at every slot of the ring: each
+// enters the window at a different position of the columns, stays `period`
+// bars and leaves.
+TEST_F(MobilityFastCall, MatchesTheReferenceAsAnExtremeEntersAndLeavesAnywhere)
+{
+    for (const auto& [period, resolution] : std::vector<std::pair<int, int>>{{5, 3}, {8, 4}, {17, 20}, {31, 60}}) {
+        Bars bars;
+        const int spacing = period + 1;
+        const int size = spacing * (2 * period + 2);
+        for (int i = 0; i < size; ++i) {
+            const bool spike = i % spacing == 0;
+            const bool up = (i / spacing) % 2 == 0;
+            const double close = 100.0 + (i % 7) / 4.0;
+            bars.high.push_back(spike && up ? 110.0 + i / spacing : close + 1.0);
+            bars.low.push_back(spike && !up ? 90.0 - i / spacing : close - 1.0);
+            bars.close.push_back(close);
+        }
+        expect_same_as_reference(bars, period, resolution, "spikes");
+    }
+}
+
+// Lowest is a zero of either sign, and the window's order decides which.
+TEST_F(MobilityFastCall, MatchesTheReferenceWithSignedZerosInLowest)
+{
+    Random random(9);
+    for (int resolution : {3, 4, 10, 49}) {
+        Bars bars;
+        for (int i = 0; i < 300; ++i) {
+            const double low = random.chance(0.3) ? (random.chance(0.5) ? -0.0 : 0.0) : random.integer(1, 8) / 4.0;
+            bars.high.push_back(random.chance(0.1) ? 4.0 : low + random.integer(0, 4) / 4.0);
+            bars.low.push_back(low);
+            bars.close.push_back(low);
+        }
+        bars.high[0] = 4.0;  // no window is flat
+        for (int period : {5, 9, 30}) expect_same_as_reference(bars, period, resolution, "signed zeros");
+    }
+}
+
+// Every way a bar can spoil the call, arriving while the window's extremes
+// are those of the bar before, so that the older columns are kept: the new
+// bar's own check must still fire, at that bar, with the reference's message.
+TEST_F(MobilityFastCall, MatchesTheReferenceWhereABarSpoilsTheCallAmidKeptColumns)
+{
+    struct Spoil {
+        const char* what;
+        double high;  // in place of the bar's value, or unchanged if NaN is not asked for
+        double low;
+        double close;
+        const char* message;  // what the reference reports, or nullptr for a value
+    };
+    constexpr double keep = 1234.5;  // leave the field as it is
+    const Spoil spoils[] = {
+        {"high below low", 99.0, 99.5, 99.2, "High is less than low"},
+        {"NaN high", kNaN, keep, keep, "High is less than low"},
+        {"NaN low", keep, kNaN, keep, "Highest is equal to or lower than Lowest"},
+        {"NaN close", keep, keep, kNaN, "Lower Bound exceeded in get_bin_value"},
+        {"close above", keep, keep, 104.5, "Higher Bound exceeded in get_bin_value"},
+        {"close below", keep, keep, 95.0, "Lower Bound exceeded in get_bin_value"},
+        {"infinite high", kInf, keep, keep, nullptr},
+        {"infinite low", keep, -kInf, keep, nullptr},
+        {"point mass on Lowest", 96.0, 96.0, 96.0, nullptr},
+        {"point mass on Highest", 104.0, 104.0, 104.0, nullptr},
+    };
+    Random random(10);
+    const int period = 12;
+    for (const Spoil& spoil : spoils) {
+        for (int resolution : {3, 8, 20}) {
+            Bars bars = plateau_walk(random, 80, period);
+            const auto bar = static_cast<std::size_t>(2 * period + 5);  // the tall bar of 2 x period still holds
+            if (!(spoil.high == keep)) bars.high[bar] = spoil.high;
+            if (!(spoil.low == keep)) bars.low[bar] = spoil.low;
+            if (!(spoil.close == keep)) bars.close[bar] = spoil.close;
+            // A second fault two bars on, with a message of its own: a check
+            // that fired late would report that one.
+            if (spoil.message) bars.close[bar + 2] = 1000.0;
+            const CallResult reference = expect_same_as_reference(bars, period, resolution, spoil.what);
+            if (spoil.message) {
+                EXPECT_EQ(reference.log, std::string("Mobility Oscillator::") + spoil.message + "\n") << spoil.what;
+            }
+        }
+    }
+}
+
+// With 49 bins between 0 and 1 the top boundary rounds below 1.0, so a bar
+// reaching 1.0 leaves CPDF(last) a hair short of 1.0 or, summed in another
+// order, exactly 1.0: whether the call fails depends on where the bars sit.
+TEST_F(MobilityFastCall, MatchesTheReferenceOnTopBoundariesRoundedBelowHighest)
+{
+    Random random(11);
+    int failed = 0;
+    for (int round = 0; round < 60; ++round) {
+        Bars bars;
+        for (int i = 0; i < 40; ++i) {
+            const double low = random.chance(0.3) ? 0.0 : random.integer(0, 3) / 8.0;
+            const double high = random.chance(0.3) ? 1.0 : random.integer(4, 8) / 8.0;
+            bars.high.push_back(high);
+            bars.low.push_back(low);
+            bars.close.push_back(low);
+        }
+        bars.low[0] = 0.0;
+        bars.high[1] = 1.0;
+        const CallResult reference = expect_same_as_reference(bars, random.integer(5, 9), 49, "unit range");
+        failed += reference.log.has_value();
+    }
+    // Both outcomes occur.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 60);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Mobility Oscillator. Every bar spreads its price evenly from its low to its
 // high; the window's price mass is binned between its lowest low and highest
 // high, and the close's bin is set against the most probable bin.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -91,26 +92,96 @@ const char* bin_status_message(int status)
 
 }  // namespace
 
+namespace {
+
+bool fast_cpdf(Kernel kernel, const mobility_fast::BarStep& step, double* cpdf)
+{
+    switch (kernel) {
+#if defined(KQ_INDS_SSE2_KERNELS)
+    case Kernel::sse2:
+        return mobility_fast::cpdf_sse2(step, cpdf);
+#endif
+#if defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx2:
+        return mobility_fast::cpdf_avx2(step, cpdf);
+#endif
+    default:  // also where this build has no vector form of its own
+        return mobility_fast::cpdf_portable(step, cpdf);
+    }
+}
+
+// The fast kernels keep the T Matrix as a ring of columns, one per window
+// bar. The boundaries are a function of Highest and Lowest alone, so while
+// both keep their bits from one bar to the next every column of the bars
+// still in the window holds, and only the entering bar's is computed.
+class ColumnRing {
+public:
+    ColumnRing(Kernel kernel, DoubleMatrix& shares) : kernel_(kernel), shares_(shares) {}
+
+    // Bar `bar`'s CPDF, its boundaries filled when they change; false at a
+    // window bar whose high is not at or above its low.
+    bool fill_cpdf(int bar, double highest, double lowest, double step, DoubleArray& boundaries,
+                   const PrependWindow& high_window, const PrependWindow& low_window, DoubleArray& cpdf)
+    {
+        const bool unchanged = filled_ && same_bits(highest, highest_) && same_bits(lowest, lowest_);
+        if (!unchanged) fill_boundaries(boundaries, lowest, step);
+        const int last = boundaries.size;
+        const mobility_fast::BarStep bar_step{
+            boundaries.data,
+            last,
+            high_window.data,
+            low_window.data,
+            high_window.size,
+            shares_.data,
+            bar % high_window.size,
+            !unchanged,
+            // B(1) is Lowest (or NaN), no window low lies below it, and a
+            // point mass on B(1) counts as above it.
+            true,
+            // A boundary at or above Highest is at or above every high.
+            boundaries.at(last) >= highest,
+        };
+        // A failed check ends the call, so what the columns hold then is moot.
+        filled_ = fast_cpdf(kernel_, bar_step, cpdf.data);
+        highest_ = highest;
+        lowest_ = lowest;
+        return filled_;
+    }
+
+private:
+    static bool same_bits(double a, double b)
+    {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    }
+
+    const Kernel kernel_;
+    DoubleMatrix& shares_;
+    bool filled_ = false;
+    double highest_ = 0.0;
+    double lowest_ = 0.0;
+};
+
+}  // namespace
+
 bool fill_distribution(Kernel kernel, DoubleArray& cpdf, DoubleMatrix& shares, const DoubleArray& boundaries,
                        const PrependWindow& high_window, const PrependWindow& low_window)
 {
-    const double* const highs = high_window.data;
-    const double* const lows = low_window.data;
-    const int bars = high_window.size;
-    switch (kernel) {
-    case Kernel::reference:
+    if (kernel == Kernel::reference) {
         if (!fill_shares(shares, boundaries, high_window, low_window)) return false;
         fill_cpdf(cpdf, shares);
         return true;
-#if KQ_INDS_X86_KERNELS
-    case Kernel::sse2:
-        return mobility_fast::cpdf_sse2(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
-    case Kernel::avx2:
-        return mobility_fast::cpdf_avx2(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
-#endif
-    default:  // also where this build has no vector form of its own
-        return mobility_fast::cpdf_portable(boundaries.data, boundaries.size, highs, lows, bars, cpdf.data);
     }
+    const mobility_fast::BarStep step{boundaries.data,
+                                      boundaries.size,
+                                      high_window.data,
+                                      low_window.data,
+                                      high_window.size,
+                                      shares.data,
+                                      0,
+                                      true,
+                                      false,
+                                      false};
+    return fast_cpdf(kernel, step, cpdf.data);
 }
 
 double get_bin_value(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status)
@@ -194,6 +265,7 @@ void mobility_oscillator(const double* high, const double* low, const double* cl
     }
 
     const int last = boundaries.size;
+    ColumnRing ring(kernel, shares);
     for (int bar = period - 1; bar < size; ++bar) {
         if (bar > period - 1) {
             high_window.push(high[bar]);
@@ -207,9 +279,15 @@ void mobility_oscillator(const double* high, const double* low, const double* cl
             return fail(out, size, "Mobility Oscillator::Highest is equal to or lower than Lowest");
 
         const double step = (highest - lowest) / static_cast<double>(resolution);
-        fill_boundaries(boundaries, lowest, step);
-        if (!fill_distribution(kernel, cpdf, shares, boundaries, high_window, low_window))
-            return fail(out, size, "Mobility Oscillator::High is less than low");
+        bool distributed = false;
+        if (kernel == Kernel::reference) {
+            fill_boundaries(boundaries, lowest, step);
+            distributed = fill_distribution(kernel, cpdf, shares, boundaries, high_window, low_window);
+        }
+        else {
+            distributed = ring.fill_cpdf(bar, highest, lowest, step, boundaries, high_window, low_window, cpdf);
+        }
+        if (!distributed) return fail(out, size, "Mobility Oscillator::High is less than low");
 
         // Holds for every input that gets here (B(1) is Lowest, no bar's low
         // lies below it, and a point mass on B(1) counts as above it): an

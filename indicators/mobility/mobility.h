@@ -13,16 +13,18 @@ void mobility_oscillator(const double* high, const double* low, const double* cl
 
 // The same call with a chosen kernel (one that runs here), so tests and
 // benchmarks can set each against the reference. All give the same bits:
-// `reference` fills the T Matrix and sums its rows, the others sum the shares
-// straight from the windows, across boundaries at once.
+// `reference` fills the whole T Matrix at every bar and sums its rows; the
+// others keep it as a ring of columns, one per window bar, compute only the
+// entering bar's column while Highest and Lowest keep their bits, and sum
+// across boundaries at once.
 void mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
                          int resolution, double* out, Kernel kernel);
 
-// One bar's distribution with a chosen kernel: the share of each window bar
-// at or below each boundary, then CPDF from them. False, with CPDF not
-// written, at a window bar whose high is not at or above its low. Only the
-// reference fills `shares` (the T Matrix); the windows must be as large as
-// its columns.
+// One bar's distribution with a chosen kernel, from nothing kept: the share
+// of each window bar at or below each boundary, then CPDF from them. False,
+// with CPDF not written, at a window bar whose high is not at or above its
+// low. The reference fills `shares` (the T Matrix) by rows, the others by
+// columns; the windows must be as large as its columns.
 bool fill_distribution(Kernel kernel, DoubleArray& cpdf, DoubleMatrix& shares, const DoubleArray& boundaries,
                        const PrependWindow& high_window, const PrependWindow& low_window);
 

@@ -1,31 +1,45 @@
 // The fast forms of the Mobility Oscillator's heavy steps, bit for bit what
 // the plain forms give: the window's Highest, and CPDF(j) for every boundary
-// straight from the two windows, without storing the T shares.
+// from the T Matrix kept as a ring of columns.
 #ifndef KQ_INDS_INDICATORS_MOBILITY_FAST_H
 #define KQ_INDS_INDICATORS_MOBILITY_FAST_H
 
-// The vector kernels need GCC or Clang (intrinsics and target attributes) on
-// x86 with SSE2, which x86-64 always has; elsewhere only the portable one.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
-#define KQ_INDS_X86_KERNELS 1
-#else
-#define KQ_INDS_X86_KERNELS 0
-#endif
+#include "kernel.h"
 
 namespace kq::mobility_fast {
 
 // What DoubleArray::highest gives for `count` >= 1 values.
 double highest(const double* values, int count);
 
-// Each writes cpdf[0 ... count - 1] from boundaries[0 ... count - 1] and the
-// windows' `bars` highs and lows (newest first), and returns true; or false,
-// leaving cpdf as it was, when some window bar has not high >= low.
-bool cpdf_portable(const double* boundaries, int count, const double* highs, const double* lows, int bars,
-                   double* cpdf);
-#if KQ_INDS_X86_KERNELS
-bool cpdf_sse2(const double* boundaries, int count, const double* highs, const double* lows, int bars, double* cpdf);
-// Only on a processor with AVX2.
-bool cpdf_avx2(const double* boundaries, int count, const double* highs, const double* lows, int bars, double* cpdf);
+// One bar's distribution. The T Matrix's storage holds one column of `count`
+// shares per window bar, T(1 ... count, k) at columns + slot x count; window
+// bar k (0 the newest) lives in slot (newest_slot - k) mod bars, so a bar
+// keeps its slot while it stays in the window.
+struct BarStep {
+    const double* boundaries;  // B(1) ... B(count)
+    int count;
+    const double* highs;  // the windows, newest first
+    const double* lows;
+    int bars;
+    double* columns;
+    int newest_slot;
+    bool refill;          // every column anew; else only the newest bar's, the others still hold
+    bool first_row_zero;  // every T(1, k) is 0.0: CPDF(1) is +0.0 without its sum
+    bool last_row_whole;  // every T(count, k) is 1.0: CPDF(count) is 1.0 without its sum
+};
+
+// Each writes cpdf[0 ... count - 1] and returns true; or false, leaving
+// cpdf as it was, when a bar it computes a column for has not high >= low.
+bool cpdf_portable(const BarStep& step, double* cpdf);
+#if defined(KQ_INDS_SSE2_KERNELS)
+bool cpdf_sse2(const BarStep& step, double* cpdf);
+#endif
+#if defined(KQ_INDS_AVX2_KERNELS)
+// In mobility_avx2.cpp; only on a processor with AVX2.
+bool cpdf_avx2(const BarStep& step, double* cpdf);
+// The ordered sums alone, from columns already filled: what no form can
+// skip, for the benchmarks to measure the rest against.
+void sum_cpdf_avx2(const BarStep& step, double* cpdf);
 #endif
 
 }  // namespace kq::mobility_fast

@@ -28,7 +28,8 @@ const commands = {
 };
 
 function kqArgs(command, file, options) {
-  const args = [command, file, '--raw'];
+  // The awkward bars write NaN as "nan", which kq reads as a missing cell.
+  const args = [command, file, '--raw', '--missing', 'nan'];
   for (const [name, value] of Object.entries(options)) args.push(`--${name}`, String(value));
   return args;
 }

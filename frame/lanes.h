@@ -21,7 +21,8 @@
 // the two signs of NaN both arise (0/0 gives -NaN). A compiler may swap the
 // operands of + and *, so on x86 these run as written: the first operand is
 // the instruction's first source, as in the straightforward code.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(KQ_INDS_SSE2_KERNELS) && (defined(__x86_64__) || defined(__i386__))
+#if (defined(__GNUC__) || defined(__clang__)) && defined(KQ_INDS_SSE2_KERNELS) &&                                      \
+    (defined(__x86_64__) || defined(__i386__))
 #define KQ_INDS_OPERANDS_AS_WRITTEN 1
 // a = a <instruction> b, with a the first source.
 #if defined(__AVX__)
@@ -29,6 +30,26 @@
 #else
 #define KQ_INDS_IN_ORDER(instruction, a, b) asm(instruction " %1, %0" : "+x"(a) : "x"(b))
 #endif
+#endif
+
+// add and mul of a lane set: the instructions as written where operand order
+// matters, else the plain expressions of a and b.
+#if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
+#define KQ_INDS_ADD_MUL(add_instruction, mul_instruction, add_expression, mul_expression)                              \
+    static V add(V a, V b)                                                                                             \
+    {                                                                                                                  \
+        KQ_INDS_IN_ORDER(add_instruction, a, b);                                                                       \
+        return a;                                                                                                      \
+    }                                                                                                                  \
+    static V mul(V a, V b)                                                                                             \
+    {                                                                                                                  \
+        KQ_INDS_IN_ORDER(mul_instruction, a, b);                                                                       \
+        return a;                                                                                                      \
+    }
+#else
+#define KQ_INDS_ADD_MUL(add_instruction, mul_instruction, add_expression, mul_expression)                              \
+    static V add(V a, V b) { return add_expression; }                                                                  \
+    static V mul(V a, V b) { return mul_expression; }
 #endif
 
 namespace kq {
@@ -43,21 +64,7 @@ struct ScalarLanes {
     static V load(const double* from) { return *from; }
     static void store(double* to, V v) { *to = v; }
     static V all(double x) { return x; }
-#if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
-    static V add(V a, V b)
-    {
-        KQ_INDS_IN_ORDER("addsd", a, b);
-        return a;
-    }
-    static V mul(V a, V b)
-    {
-        KQ_INDS_IN_ORDER("mulsd", a, b);
-        return a;
-    }
-#else
-    static V add(V a, V b) { return a + b; }
-    static V mul(V a, V b) { return a * b; }
-#endif
+    KQ_INDS_ADD_MUL("addsd", "mulsd", a + b, a* b)
     static V sub(V a, V b) { return a - b; }
     static V div(V a, V b) { return a / b; }
 
@@ -98,21 +105,7 @@ struct Sse2Lanes {
     static V load(const double* from) { return _mm_loadu_pd(from); }
     static void store(double* to, V v) { _mm_storeu_pd(to, v); }
     static V all(double x) { return _mm_set1_pd(x); }
-#if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
-    static V add(V a, V b)
-    {
-        KQ_INDS_IN_ORDER("addpd", a, b);
-        return a;
-    }
-    static V mul(V a, V b)
-    {
-        KQ_INDS_IN_ORDER("mulpd", a, b);
-        return a;
-    }
-#else
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-#endif
+    KQ_INDS_ADD_MUL("addpd", "mulpd", _mm_add_pd(a, b), _mm_mul_pd(a, b))
     static V sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V div(V a, V b) { return _mm_div_pd(a, b); }
 
@@ -160,16 +153,7 @@ struct Avx2Lanes {
     static V load(const double* from) { return _mm256_loadu_pd(from); }
     static void store(double* to, V v) { _mm256_storeu_pd(to, v); }
     static V all(double x) { return _mm256_set1_pd(x); }
-    static V add(V a, V b)
-    {
-        KQ_INDS_IN_ORDER("addpd", a, b);
-        return a;
-    }
-    static V mul(V a, V b)
-    {
-        KQ_INDS_IN_ORDER("mulpd", a, b);
-        return a;
-    }
+    KQ_INDS_ADD_MUL("addpd", "mulpd", _mm256_add_pd(a, b), _mm256_mul_pd(a, b))
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
 

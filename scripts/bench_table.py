@@ -1,9 +1,12 @@
-"""Prints the README's table of benchmark results from Google Benchmark's JSON.
+"""Prints the speed tables of docs/speed.md of benchmark results from Google Benchmark's JSON.
 
 Each window export has one row per length and period: bars per second of
 its straightforward form, of its SSE2 kernel and of the export as a host
 calls it (the fastest kernel the processor runs), and how many times faster
-the export is than the straightforward form in the same run.
+the export is than the straightforward form in the same run. The Mobility
+Oscillator has a table of its own: its forms, the share of bars that reused
+their columns, and how many times the cost of its ordered sums alone the
+export takes.
 """
 
 import json
@@ -12,6 +15,10 @@ import subprocess
 import sys
 
 NAME = re.compile(r"^(?P<export>\w+)/(?P<form>\w+)/bars:(?P<bars>\d+)/period:(?P<period>\d+)$")
+MOBILITY = re.compile(
+    r"^BM_Mobility(?P<what>Kernel/\w+|Oscillator|OrderedSums)/series:(?P<series>\d)/bars:(?P<bars>\d+)"
+    r"/period:(?P<period>\d+)/resolution:(?P<resolution>\d+)$")
+MOBILITY_SERIES = {0: "random walk", 1: "trending"}
 
 
 def machine():
@@ -29,6 +36,23 @@ def rate(run):
     return run["items_per_second"] / 1e6
 
 
+def print_mobility(cases):
+    print("\n| series | bars | period / resolution | straightforward | SSE2 | export | export / straightforward "
+          "| bars reusing columns | ordered sums alone | export cost / sums cost |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for (series, bars, period, resolution), forms in sorted(cases.items()):
+        speed = {form: rate(run) for form, run in forms.items()}
+        cells = [f"{speed[form]:.2f}" if form in speed else "" for form in ("reference", "sse2", "Oscillator")]
+        ratio = f"{speed['Oscillator'] / speed['reference']:.1f}x" if {"reference", "Oscillator"} <= speed.keys() else ""
+        reused = forms.get("Oscillator", {}).get("reused")
+        sums = speed.get("OrderedSums")
+        cost = f"{sums / speed['Oscillator']:.1f}x" if sums and "Oscillator" in speed else ""
+        print(f"| {MOBILITY_SERIES.get(series, series)} | {bars:,} | {period} / {resolution} | " + " | ".join(cells)
+              + f" | {ratio} | {f'{reused:.0%}' if reused is not None else ''} | "
+              + (f"{sums:.1f}" if sums else "") + f" | {cost} |")
+    print("\nThe Mobility Oscillator, millions of bars per second.")
+
+
 def main(path):
     with open(path) as file:
         report = json.load(file)
@@ -43,8 +67,14 @@ def main(path):
         else:
             runs.setdefault(run.get("run_name", run["name"]), run)
     rows = {}
+    mobility = {}
     other = []
     for name, run in runs.items():
+        match = MOBILITY.match(name)
+        if match:
+            key = (int(match["series"]), int(match["bars"]), int(match["period"]), int(match["resolution"]))
+            mobility.setdefault(key, {})[match["what"].removeprefix("Kernel/")] = run
+            continue
         match = NAME.match(name)
         if not match:
             other.append((name, run))
@@ -61,6 +91,8 @@ def main(path):
         ratio = f"{forms['export'] / forms['reference']:.1f}x" if "reference" in forms and "export" in forms else ""
         print(f"| `{export}` | {bars:,} | {period} | " + " | ".join(cells) + f" | {ratio} |")
     print("\nMillions of bars per second.")
+    if mobility:
+        print_mobility(mobility)
     for name, run in other:
         print(f"- {name}: {rate(run):.2f} M bars/s")
 

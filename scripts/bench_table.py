@@ -1,4 +1,4 @@
-"""Prints the speed tables of docs/speed.md of benchmark results from Google Benchmark's JSON.
+"""Prints the speed tables of docs/speed.md from Google Benchmark's JSON.
 
 Each window export has one row per length and period: bars per second of
 its straightforward form, of its SSE2 kernel and of the export as a host

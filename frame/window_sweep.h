@@ -243,9 +243,12 @@ template <class L, class Part> void stage_elements(int count, Part&& part)
 // the slots fill. The AVX2 sweeps live in their own translation units, built
 // with -mavx2, behind a plain function of the indicator's inputs:
 // sweep_avx2(inputs, first_slot, end_slot).
-template <class Sweep, class Inputs> void sweep_with(Kernel kernel, const Inputs& inputs, int first_slot, int end_slot)
+// Where no vector form is built (other processors), only the portable form
+// is left and `kernel` has no choice to make.
+template <class Sweep, class Inputs>
+void sweep_with([[maybe_unused]] Kernel kernel, const Inputs& inputs, int first_slot, int end_slot)
 {
-    const int slots = end_slot - first_slot;
+    [[maybe_unused]] const int slots = end_slot - first_slot;
 #if defined(KQ_INDS_AVX2_KERNELS)
     if (kernel == Kernel::avx2 && slots >= 4) {
         sweep_avx2(inputs, first_slot, end_slot);

@@ -83,8 +83,8 @@ const native = JSON.parse(execFileSync('/usr/bin/python3', [join(root, 'js/bench
 rmSync(work, { recursive: true, force: true });
 
 const wasm = [];
-for (const spec of values.package) {
-  const [label, dir] = spec.includes('=') ? spec.split('=') : ['wasm', spec];
+for (const entry of values.package) {
+  const [label, dir] = entry.includes('=') ? entry.split('=') : ['wasm', entry];
   wasm.push([label, await timeWasm(resolve(dir))]);
 }
 

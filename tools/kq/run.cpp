@@ -305,6 +305,12 @@ void write_file(const std::string& path, const std::string& text)
     if (!file) throw Error(kBadInput, "cannot write " + path);
 }
 
+// --library PATH, else the library beside kq, else the installed one.
+Library open_library(const Settings& settings)
+{
+    return settings.library ? Library(*settings.library) : Library::beside_or_installed();
+}
+
 std::vector<Symbol> find_symbols(const Library& library, const std::vector<Request>& requests)
 {
     std::vector<Symbol> symbols;
@@ -316,7 +322,7 @@ ExitStatus run_one(const std::vector<Request>& requests, const Settings& setting
 {
     BarFile bars = BarFile::read(settings.files.front());
     const Prepared prepared = prepare(bars, requests, settings.missing);
-    const Library library = settings.library ? Library(*settings.library) : Library::beside_or_installed();
+    const Library library = open_library(settings);
     const std::vector<Symbol> symbols = find_symbols(library, requests);
     Calls calls;
     const std::vector<Outcome> outcomes = call_each(requests, symbols, prepared, calls);
@@ -442,7 +448,7 @@ ExitStatus run_batch(const std::vector<Request>& requests, const Settings& setti
     std::filesystem::create_directories(directory, failure);
     if (failure) throw Error(kBadInput, "cannot create " + directory.string() + ": " + failure.message());
 
-    const Library library = settings.library ? Library(*settings.library) : Library::beside_or_installed();
+    const Library library = open_library(settings);
     const std::vector<Symbol> symbols = find_symbols(library, requests);
     Calls calls;
     Reporter reporter(settings.files.size());

@@ -7,9 +7,10 @@
 #include "cpu_features.h"
 
 // SSE2 is part of every x86-64 processor; 32-bit x86 builds ask for it
-// (-msse2, /arch:SSE2), as their arithmetic must not be x87's.
+// (-msse2, /arch:SSE2), as their arithmetic must not be x87's. WebAssembly
+// builds with SIMD128 get the SSE2 intrinsics mapped onto it (-msse2).
 #if defined(__x86_64__) || defined(_M_X64) || (defined(__i386__) && defined(__SSE2__)) ||                              \
-    (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+    (defined(_M_IX86_FP) && _M_IX86_FP >= 2) || (defined(__wasm_simd128__) && defined(__SSE2__))
 #define KQ_INDS_SSE2_KERNELS 1
 #endif
 

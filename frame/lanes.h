@@ -52,6 +52,11 @@
     static V mul(V a, V b) { return mul_expression; }
 #endif
 
+// Before a fold over a block of registers: unrolled at once, the loop that
+// zeroes the block is not turned into a call to memset, which would keep
+// the whole block in memory instead of registers.
+#define KQ_INDS_EACH_REGISTER _Pragma("GCC unroll 16")
+
 namespace kq {
 namespace {
 

@@ -107,6 +107,7 @@ template <class L, int Vectors> void sum_rows(const BarStep& step, int first, in
     constexpr std::size_t registers = Vectors;
     int offset[registers];
     V sum[registers];
+    KQ_INDS_EACH_REGISTER
     for (int r = 0; r < Vectors; ++r) {
         offset[r] = vector_offset<L>(first, end, first_vector + r);
         sum[r] = L::all(0.0);
@@ -196,6 +197,7 @@ template <class L, int Vectors> void fill_and_sum_rows(const BarStep& step, Rows
     constexpr std::size_t registers = Vectors;
     int offset[registers];
     V sum[registers];
+    KQ_INDS_EACH_REGISTER
     for (int r = 0; r < Vectors; ++r) {
         offset[r] = vector_offset<L>(rows.first, rows.end, first_vector + r);
         sum[r] = L::all(0.0);

@@ -125,7 +125,7 @@ template <class L, int Vectors> void sum_rows(const BarStep& step, int first, in
 template <class L> void sum_all_rows(const BarStep& step, int first, int end, double* cpdf)
 {
     using SumRows = void (*)(const BarStep&, int, int, int, double*);
-    constexpr SumRows partial_blocks[sum_vectors] = {
+    static constexpr SumRows partial_blocks[sum_vectors] = {
         sum_rows<L, 1>, sum_rows<L, 2>, sum_rows<L, 3>, sum_rows<L, 4>,
         sum_rows<L, 5>, sum_rows<L, 6>, sum_rows<L, 7>, sum_rows<L, 8>,
     };
@@ -222,7 +222,7 @@ template <class L, int Vectors> void fill_and_sum_rows(const BarStep& step, Rows
 template <class L> void fill_and_sum_all_rows(const BarStep& step, Rows rows, double* cpdf)
 {
     using FillAndSum = void (*)(const BarStep&, Rows, int, double*);
-    constexpr FillAndSum partial_blocks[sum_vectors] = {
+    static constexpr FillAndSum partial_blocks[sum_vectors] = {
         fill_and_sum_rows<L, 1>, fill_and_sum_rows<L, 2>, fill_and_sum_rows<L, 3>, fill_and_sum_rows<L, 4>,
         fill_and_sum_rows<L, 5>, fill_and_sum_rows<L, 6>, fill_and_sum_rows<L, 7>, fill_and_sum_rows<L, 8>,
     };

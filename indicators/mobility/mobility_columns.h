@@ -97,8 +97,7 @@ template <class L> void fill_column(const double* boundaries, Rows rows, double 
     }
 }
 
-// Rows first ... end - 1 of every column, summed newest bar first: the slots
-// from the newest down to 0, then from the last down past the newest.
+// Rows first ... end - 1 of every column, summed newest bar first.
 inline constexpr int sum_vectors = 8;
 
 template <class L, int Vectors> void sum_rows(const BarStep& step, int first, int end, int first_vector, double* cpdf)
@@ -112,12 +111,12 @@ template <class L, int Vectors> void sum_rows(const BarStep& step, int first, in
         offset[r] = vector_offset<L>(first, end, first_vector + r);
         sum[r] = L::all(0.0);
     }
-    const auto add_column = [&](int slot) {
-        const double* const column = step.columns + static_cast<std::ptrdiff_t>(slot) * step.count;
+    // One loop of `bars` turns, whose exit the processor predicts, rather
+    // than two whose lengths change from bar to bar.
+    for (int k = 0; k < step.bars; ++k) {
+        const double* const column = column_of(step, k);
         for (int r = 0; r < Vectors; ++r) sum[r] = L::add(sum[r], L::load(column + offset[r]));
-    };
-    for (int slot = step.newest_slot; slot >= 0; --slot) add_column(slot);
-    for (int slot = step.bars - 1; slot > step.newest_slot; --slot) add_column(slot);
+    }
     const V bar_count = L::all(static_cast<double>(step.bars));
     for (int r = 0; r < Vectors; ++r) L::store(cpdf + offset[r], L::div(sum[r], bar_count));
 }

@@ -66,6 +66,42 @@ TEST(MobilityFastHighest, MatchesTheWindowsOwnScan)
     }
 }
 
+// The extremes carried from bar to bar against both windows' own scans at
+// every bar: ties of +0.0 and -0.0 (the newest one is the extreme), equal
+// extremes leaving one by one, NaN entering, staying and leaving, and long
+// runs without a NaN between them.
+TEST(MobilityFastExtremes, MatchTheWindowsOwnScansAtEveryBar)
+{
+    Random random(12);
+    const std::vector<double> pool{0.0, -0.0, 1.0, -1.0, 2.0, kInf, -kInf};
+    for (int round = 0; round < 600; ++round) {
+        const int bars = random.integer(1, 24);
+        const double nan_share = random.pick(std::vector<double>{0.0, 0.0, 0.01, 0.1});
+        const bool few_values = random.chance(0.5);  // many ties
+        auto value = [&] {
+            if (random.chance(nan_share)) return kNaN;
+            return few_values ? random.pick(pool) : random.uniform(-3.0, 3.0);
+        };
+        PrependWindow highs(bars);
+        PrependWindow lows(bars);
+        for (int k = 1; k <= bars; ++k) {
+            highs.at(k) = value();
+            lows.at(k) = value();
+        }
+        mobility_fast::WindowExtremes extremes(highs, lows);
+        extremes.filled();
+        for (int bar = 0; bar < 120; ++bar) {
+            if (bar > 0) {
+                highs.push(value());
+                lows.push(value());
+                extremes.pushed();
+            }
+            ASSERT_TRUE(identical_doubles({extremes.highest(), extremes.lowest()}, {highs.highest(), lows.lowest()}))
+                << "round " << round << ", bar " << bar << ", " << bars << " bars";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // One bar's distribution: the kernels called straight, on any boundaries.
 

@@ -266,15 +266,27 @@ void mobility_oscillator(const double* high, const double* low, const double* cl
 
     const int last = boundaries.size;
     ColumnRing ring(kernel, shares);
+    mobility_fast::WindowExtremes extremes(high_window, low_window);
     for (int bar = period - 1; bar < size; ++bar) {
         if (bar > period - 1) {
             high_window.push(high[bar]);
             low_window.push(low[bar]);
         }
 
-        const double highest =
-            kernel == Kernel::reference ? high_window.highest() : mobility_fast::highest(high_window.data, period);
-        const double lowest = low_window.lowest();
+        double highest = 0.0;
+        double lowest = 0.0;
+        if (kernel == Kernel::reference) {
+            highest = high_window.highest();
+            lowest = low_window.lowest();
+        }
+        else {
+            if (bar > period - 1)
+                extremes.pushed();
+            else
+                extremes.filled();
+            highest = extremes.highest();
+            lowest = extremes.lowest();
+        }
         if (!(highest > lowest))
             return fail(out, size, "Mobility Oscillator::Highest is equal to or lower than Lowest");
 

@@ -601,6 +601,28 @@ TEST_F(MobilityFastCall, MatchesTheReferenceWhereABarSpoilsTheCallAmidKeptColumn
     }
 }
 
+// Bars a few units in the last place wide far from zero: the boundaries
+// repeat (bins of zero width) and lie unevenly, so that a bin guessed from
+// the bin width is often wrong, and closes fall on boundaries, between
+// them, and on repeated ones.
+TEST_F(MobilityFastCall, MatchesTheReferenceWhereBinsAreCoarselyRounded)
+{
+    Random random(13);
+    const double base = 1e6;
+    const double ulp = std::nextafter(base, 2 * base) - base;
+    for (int round = 0; round < 40; ++round) {
+        Bars bars;
+        for (int i = 0; i < 80; ++i) {
+            const double low = base + ulp * random.integer(0, 6);
+            const double high = low + ulp * random.integer(0, 3);
+            bars.low.push_back(low);
+            bars.high.push_back(high);
+            bars.close.push_back(low + ulp * random.integer(0, static_cast<int>((high - low) / ulp)));
+        }
+        expect_same_as_reference(bars, random.integer(5, 12), random.integer(3, 60), "coarse bins");
+    }
+}
+
 // With 49 bins between 0 and 1 the top boundary rounds below 1.0, so a bar
 // reaching 1.0 leaves CPDF(last) a hair short of 1.0 or, summed in another
 // order, exactly 1.0: whether the call fails depends on where the bars sit.

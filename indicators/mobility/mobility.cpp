@@ -161,8 +161,6 @@ public:
             fill_boundaries(boundaries, lowest, step);
             // A boundary at or above Highest is at or above every high.
             top_at_or_above_highest_ = boundaries.at(last) >= highest;
-            ordered_ = std::isfinite(boundaries.at(1)) && std::isfinite(boundaries.at(last));
-            for (int j = 2; j <= last; ++j) ordered_ &= boundaries.at(j) >= boundaries.at(j - 1);
             bins_per_unit_ = 1.0 / step;
         }
         const mobility_fast::BarStep bar_step{
@@ -186,20 +184,21 @@ public:
         return filled_;
     }
 
-    // What get_bin_value gives. Among finite boundaries in order the bin
-    // that holds the price is the only one from B(i) to B(i + 1) around it,
-    // so a guess from the bin width that proves right is the plain search's
-    // answer.
+    // What get_bin_value gives. A price that passes its first checks has a
+    // B(1) that is not NaN, so a finite step and Lowest, and boundaries in
+    // non-decreasing order, none NaN (rounding keeps the order of (j - 1) x
+    // step + Lowest). The bin from B(i) to B(i + 1) around the price is then
+    // the first one the plain search accepts, so a guess from the bin width
+    // that proves right is its answer; one that does not leaves it to the
+    // search.
     double bin_value(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status) const
     {
         double result = 0.0;
         if (bin_decided_before_search(price, boundaries, probabilities, status, result)) return result;
-        if (ordered_) {
-            const double guess = (price - boundaries.at(1)) * bins_per_unit_;
-            const int last_bin = boundaries.size - 1;
-            const int bin = guess >= 1.0 ? (guess < last_bin ? static_cast<int>(guess) + 1 : last_bin) : 1;
-            if (boundaries.at(bin) <= price && price < boundaries.at(bin + 1)) return probabilities.at(bin);
-        }
+        const double guess = (price - boundaries.at(1)) * bins_per_unit_;
+        const int last_bin = boundaries.size - 1;
+        const int bin = guess >= 1.0 ? (guess < last_bin ? static_cast<int>(guess) + 1 : last_bin) : 1;
+        if (boundaries.at(bin) <= price && price < boundaries.at(bin + 1)) return probabilities.at(bin);
         return bin_by_search(price, boundaries, probabilities, status);
     }
 
@@ -215,7 +214,6 @@ private:
     double highest_ = 0.0;
     double lowest_ = 0.0;
     bool top_at_or_above_highest_ = false;
-    bool ordered_ = false;  // finite boundaries, non-decreasing
     double bins_per_unit_ = 0.0;
 };
 

@@ -72,8 +72,9 @@ void WindowExtremes::pushed()
     const int bars = highs_.size;
     const double entering_high = highs_.data[0];
     const double entering_low = lows_.data[0];
-    // Past the window's size it stays one past, and the bar at which it
-    // leaves scans once more, so that the indices hold again.
+    // A NaN ages with the bars. At the bar it leaves (its index reaches the
+    // window's size) the windows are scanned once more, so that the
+    // extremes' indices hold again; after that it stays one past.
     newest_nan_ = std::isnan(entering_high) || std::isnan(entering_low) ? 0 : std::min(newest_nan_ + 1, bars + 1);
     if (newest_nan_ <= bars) {
         scan_highs();

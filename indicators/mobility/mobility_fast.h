@@ -44,7 +44,7 @@ private:
     const PrependWindow& lows_;
     Extreme highest_{0.0, 0};
     Extreme lowest_{0.0, 0};
-    int newest_nan_ = 0;  // of the newest NaN in either window; at or past the window's size, none
+    int newest_nan_ = 0;  // index of the newest NaN in either window; none there from the window's size on
 };
 
 // One bar's distribution. The T Matrix's storage holds one column of `count`

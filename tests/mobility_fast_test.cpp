@@ -66,6 +66,42 @@ TEST(MobilityFastHighest, MatchesTheWindowsOwnScan)
     }
 }
 
+// The extremes carried from bar to bar against both windows' own scans at
+// every bar: ties of +0.0 and -0.0 (the newest one is the extreme), equal
+// extremes leaving one by one, NaN entering, staying and leaving, and long
+// runs without a NaN between them.
+TEST(MobilityFastExtremes, MatchTheWindowsOwnScansAtEveryBar)
+{
+    Random random(12);
+    const std::vector<double> pool{0.0, -0.0, 1.0, -1.0, 2.0, kInf, -kInf};
+    for (int round = 0; round < 600; ++round) {
+        const int bars = random.integer(1, 24);
+        const double nan_share = random.pick(std::vector<double>{0.0, 0.0, 0.01, 0.1});
+        const bool few_values = random.chance(0.5);  // many ties
+        auto value = [&] {
+            if (random.chance(nan_share)) return kNaN;
+            return few_values ? random.pick(pool) : random.uniform(-3.0, 3.0);
+        };
+        PrependWindow highs(bars);
+        PrependWindow lows(bars);
+        for (int k = 1; k <= bars; ++k) {
+            highs.at(k) = value();
+            lows.at(k) = value();
+        }
+        mobility_fast::WindowExtremes extremes(highs, lows);
+        extremes.filled();
+        for (int bar = 0; bar < 120; ++bar) {
+            if (bar > 0) {
+                highs.push(value());
+                lows.push(value());
+                extremes.pushed();
+            }
+            ASSERT_TRUE(identical_doubles({extremes.highest(), extremes.lowest()}, {highs.highest(), lows.lowest()}))
+                << "round " << round << ", bar " << bar << ", " << bars << " bars";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // One bar's distribution: the kernels called straight, on any boundaries.
 
@@ -562,6 +598,28 @@ TEST_F(MobilityFastCall, MatchesTheReferenceWhereABarSpoilsTheCallAmidKeptColumn
                 EXPECT_EQ(reference.log, std::string("Mobility Oscillator::") + spoil.message + "\n") << spoil.what;
             }
         }
+    }
+}
+
+// Bars a few units in the last place wide far from zero: the boundaries
+// repeat (bins of zero width) and lie unevenly, so that a bin guessed from
+// the bin width is often wrong, and closes fall on boundaries, between
+// them, and on repeated ones.
+TEST_F(MobilityFastCall, MatchesTheReferenceWhereBinsAreCoarselyRounded)
+{
+    Random random(13);
+    const double base = 1e6;
+    const double ulp = std::nextafter(base, 2 * base) - base;
+    for (int round = 0; round < 40; ++round) {
+        Bars bars;
+        for (int i = 0; i < 80; ++i) {
+            const double low = base + ulp * random.integer(0, 6);
+            const double high = low + ulp * random.integer(0, 3);
+            bars.low.push_back(low);
+            bars.high.push_back(high);
+            bars.close.push_back(low + ulp * random.integer(0, static_cast<int>((high - low) / ulp)));
+        }
+        expect_same_as_reference(bars, random.integer(5, 12), random.integer(3, 60), "coarse bins");
     }
 }
 

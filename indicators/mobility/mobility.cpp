@@ -90,6 +90,37 @@ const char* bin_status_message(int status)
     }
 }
 
+// get_bin_value's checks before its search, in their order: true where they
+// decide the result.
+bool bin_decided_before_search(double price, const DoubleArray& boundaries, const DoubleArray& probabilities,
+                               int& status, double& result)
+{
+    const int n = boundaries.size;
+    status = bin_status::found;
+    if (n != probabilities.size + 1)
+        status = bin_status::sizes_differ;
+    else if (!(price >= boundaries.at(1)))
+        status = bin_status::below_first_boundary;
+    else if (price > boundaries.at(n))
+        status = bin_status::above_last_boundary;
+    else if (price == boundaries.at(n))
+        result = probabilities.at(n - 1);
+    else
+        return false;
+    if (status != bin_status::found) result = -1.0;
+    return true;
+}
+
+// A bin of zero width (two equal boundaries) holds nothing and is passed over.
+double bin_by_search(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status)
+{
+    for (int i = 1; i <= boundaries.size - 1; ++i) {
+        if (!(boundaries.at(i) > price) && price < boundaries.at(i + 1)) return probabilities.at(i);
+    }
+    status = bin_status::not_found;
+    return -1.0;
+}
+
 }  // namespace
 
 namespace {
@@ -118,14 +149,20 @@ class ColumnRing {
 public:
     ColumnRing(Kernel kernel, DoubleMatrix& shares) : kernel_(kernel), shares_(shares) {}
 
-    // Bar `bar`'s CPDF, its boundaries filled when they change; false at a
-    // window bar whose high is not at or above its low.
-    bool fill_cpdf(int bar, double highest, double lowest, double step, DoubleArray& boundaries,
+    // Bar `bar`'s CPDF, its step and boundaries filled when they change;
+    // false at a window bar whose high is not at or above its low.
+    bool fill_cpdf(int bar, double highest, double lowest, int resolution, DoubleArray& boundaries,
                    const PrependWindow& high_window, const PrependWindow& low_window, DoubleArray& cpdf)
     {
         const bool unchanged = filled_ && same_bits(highest, highest_) && same_bits(lowest, lowest_);
-        if (!unchanged) fill_boundaries(boundaries, lowest, step);
         const int last = boundaries.size;
+        if (!unchanged) {
+            const double step = (highest - lowest) / static_cast<double>(resolution);
+            fill_boundaries(boundaries, lowest, step);
+            // A boundary at or above Highest is at or above every high.
+            top_at_or_above_highest_ = boundaries.at(last) >= highest;
+            bins_per_unit_ = 1.0 / step;
+        }
         const mobility_fast::BarStep bar_step{
             boundaries.data,
             last,
@@ -138,14 +175,31 @@ public:
             // B(1) is Lowest (or NaN), no window low lies below it, and a
             // point mass on B(1) counts as above it.
             true,
-            // A boundary at or above Highest is at or above every high.
-            boundaries.at(last) >= highest,
+            top_at_or_above_highest_,
         };
         // A failed check ends the call, so what the columns hold then is moot.
         filled_ = fast_cpdf(kernel_, bar_step, cpdf.data);
         highest_ = highest;
         lowest_ = lowest;
         return filled_;
+    }
+
+    // What get_bin_value gives. A price that passes its first checks has a
+    // B(1) that is not NaN, so a finite step and Lowest, and boundaries in
+    // non-decreasing order, none NaN (rounding keeps the order of (j - 1) x
+    // step + Lowest). The bin from B(i) to B(i + 1) around the price is then
+    // the first one the plain search accepts, so a guess from the bin width
+    // that proves right is its answer; one that does not leaves it to the
+    // search.
+    double bin_value(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status) const
+    {
+        double result = 0.0;
+        if (bin_decided_before_search(price, boundaries, probabilities, status, result)) return result;
+        const double guess = (price - boundaries.at(1)) * bins_per_unit_;
+        const int last_bin = boundaries.size - 1;
+        const int bin = guess >= 1.0 ? (guess < last_bin ? static_cast<int>(guess) + 1 : last_bin) : 1;
+        if (boundaries.at(bin) <= price && price < boundaries.at(bin + 1)) return probabilities.at(bin);
+        return bin_by_search(price, boundaries, probabilities, status);
     }
 
 private:
@@ -159,6 +213,8 @@ private:
     bool filled_ = false;
     double highest_ = 0.0;
     double lowest_ = 0.0;
+    bool top_at_or_above_highest_ = false;
+    double bins_per_unit_ = 0.0;
 };
 
 }  // namespace
@@ -186,21 +242,9 @@ bool fill_distribution(Kernel kernel, DoubleArray& cpdf, DoubleMatrix& shares, c
 
 double get_bin_value(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status)
 {
-    auto failed = [&status](int why) {
-        status = why;
-        return -1.0;
-    };
-    const int n = boundaries.size;
-    if (n != probabilities.size + 1) return failed(bin_status::sizes_differ);
-    if (!(price >= boundaries.at(1))) return failed(bin_status::below_first_boundary);
-    if (price > boundaries.at(n)) return failed(bin_status::above_last_boundary);
-    status = bin_status::found;
-    if (price == boundaries.at(n)) return probabilities.at(n - 1);
-    // A bin of zero width (two equal boundaries) holds nothing and is passed over.
-    for (int i = 1; i <= n - 1; ++i) {
-        if (!(boundaries.at(i) > price) && price < boundaries.at(i + 1)) return probabilities.at(i);
-    }
-    return failed(bin_status::not_found);
+    double result = 0.0;
+    if (bin_decided_before_search(price, boundaries, probabilities, status, result)) return result;
+    return bin_by_search(price, boundaries, probabilities, status);
 }
 
 double get_peak_value(const DoubleArray& probabilities, int& index)
@@ -266,26 +310,38 @@ void mobility_oscillator(const double* high, const double* low, const double* cl
 
     const int last = boundaries.size;
     ColumnRing ring(kernel, shares);
+    mobility_fast::WindowExtremes extremes(high_window, low_window);
     for (int bar = period - 1; bar < size; ++bar) {
         if (bar > period - 1) {
             high_window.push(high[bar]);
             low_window.push(low[bar]);
         }
 
-        const double highest =
-            kernel == Kernel::reference ? high_window.highest() : mobility_fast::highest(high_window.data, period);
-        const double lowest = low_window.lowest();
+        double highest = 0.0;
+        double lowest = 0.0;
+        if (kernel == Kernel::reference) {
+            highest = high_window.highest();
+            lowest = low_window.lowest();
+        }
+        else {
+            if (bar > period - 1)
+                extremes.pushed();
+            else
+                extremes.filled();
+            highest = extremes.highest();
+            lowest = extremes.lowest();
+        }
         if (!(highest > lowest))
             return fail(out, size, "Mobility Oscillator::Highest is equal to or lower than Lowest");
 
-        const double step = (highest - lowest) / static_cast<double>(resolution);
         bool distributed = false;
         if (kernel == Kernel::reference) {
+            const double step = (highest - lowest) / static_cast<double>(resolution);
             fill_boundaries(boundaries, lowest, step);
             distributed = fill_distribution(kernel, cpdf, shares, boundaries, high_window, low_window);
         }
         else {
-            distributed = ring.fill_cpdf(bar, highest, lowest, step, boundaries, high_window, low_window, cpdf);
+            distributed = ring.fill_cpdf(bar, highest, lowest, resolution, boundaries, high_window, low_window, cpdf);
         }
         if (!distributed) return fail(out, size, "Mobility Oscillator::High is less than low");
 
@@ -298,7 +354,8 @@ void mobility_oscillator(const double* high, const double* low, const double* cl
 
         fill_pdf(pdf, cpdf);
         int status = bin_status::found;
-        const double p_close = get_bin_value(close[bar], boundaries, pdf, status);
+        const double p_close = kernel == Kernel::reference ? get_bin_value(close[bar], boundaries, pdf, status)
+                                                           : ring.bin_value(close[bar], boundaries, pdf, status);
         if (status != bin_status::found) return fail(out, size, bin_status_message(status));
 
         int peak_bin = 1;

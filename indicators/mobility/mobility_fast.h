@@ -4,12 +4,48 @@
 #ifndef KQ_INDS_INDICATORS_MOBILITY_FAST_H
 #define KQ_INDS_INDICATORS_MOBILITY_FAST_H
 
+#include "double_array.h"
 #include "kernel.h"
 
 namespace kq::mobility_fast {
 
 // What DoubleArray::highest gives for `count` >= 1 values.
 double highest(const double* values, int count);
+
+// The Highest and Lowest of two windows that move one bar at a time, bit for
+// bit what `highest` above and DoubleArray::lowest give. The scans keep the
+// first of equal values they meet, the newest, so each extreme is one value
+// of the window, +0.0 or -0.0 as it stands there: it holds until a value at
+// or beyond it enters or it leaves, and only then is the window scanned.
+// While either window holds a NaN, both are scanned at every bar.
+class WindowExtremes {
+public:
+    WindowExtremes(const PrependWindow& high_window, const PrependWindow& low_window)
+        : highs_(high_window), lows_(low_window)
+    {
+    }
+
+    // After the windows are filled, and after each push onto both.
+    void filled();
+    void pushed();
+
+    double highest() const { return highest_.value; }
+    double lowest() const { return lowest_.value; }
+
+private:
+    struct Extreme {
+        double value;
+        int index;  // into the window, 0 the newest bar
+    };
+    void scan_highs();
+    void scan_lows();
+
+    const PrependWindow& highs_;
+    const PrependWindow& lows_;
+    Extreme highest_{0.0, 0};
+    Extreme lowest_{0.0, 0};
+    int newest_nan_ = 0;  // index of the newest NaN in either window; none there from the window's size on
+};
 
 // One bar's distribution. The T Matrix's storage holds one column of `count`
 // shares per window bar, T(1 ... count, k) at columns + slot x count; window

@@ -53,6 +53,16 @@ def print_mobility(cases):
     print("\nThe Mobility Oscillator, millions of bars per second.")
 
 
+def print_windows(rows):
+    print("| export | bars | period | straightforward | SSE2 | export | export / straightforward |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for (export, bars, period), forms in sorted(rows.items()):
+        cells = [f"{forms[form]:.1f}" if form in forms else "" for form in ("reference", "sse2", "export")]
+        ratio = f"{forms['export'] / forms['reference']:.1f}x" if "reference" in forms and "export" in forms else ""
+        print(f"| `{export}` | {bars:,} | {period} | " + " | ".join(cells) + f" | {ratio} |")
+    print("\nMillions of bars per second.")
+
+
 def main(path):
     with open(path) as file:
         report = json.load(file)
@@ -84,13 +94,8 @@ def main(path):
 
     context = report["context"]
     print(f"\n{machine()}; {context.get('date', '')}\n")
-    print("| export | bars | period | straightforward | SSE2 | export | export / straightforward |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
-    for (export, bars, period), forms in sorted(rows.items()):
-        cells = [f"{forms[form]:.1f}" if form in forms else "" for form in ("reference", "sse2", "export")]
-        ratio = f"{forms['export'] / forms['reference']:.1f}x" if "reference" in forms and "export" in forms else ""
-        print(f"| `{export}` | {bars:,} | {period} | " + " | ".join(cells) + f" | {ratio} |")
-    print("\nMillions of bars per second.")
+    if rows:
+        print_windows(rows)
     if mobility:
         print_mobility(mobility)
     for name, run in other:

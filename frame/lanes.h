@@ -26,7 +26,7 @@
 #define KQ_INDS_OPERANDS_AS_WRITTEN 1
 // a = a <instruction> b, with a the first source.
 #if defined(__AVX__)
-#define KQ_INDS_IN_ORDER(instruction, a, b) asm("v" instruction " %2, %1, %0" : "=x"(a) : "x"(a), "xm"(b))
+#define KQ_INDS_IN_ORDER(instruction, a, b) asm("v" instruction " %2, %1, %0" : "=x"(a) : "x"(a), "x"(b))
 #else
 #define KQ_INDS_IN_ORDER(instruction, a, b) asm(instruction " %1, %0" : "+x"(a) : "x"(b))
 #endif

@@ -111,8 +111,6 @@ template <class L, int Vectors> void sum_rows(const BarStep& step, int first, in
         offset[r] = vector_offset<L>(first, end, first_vector + r);
         sum[r] = L::all(0.0);
     }
-    // One loop of `bars` turns, whose exit the processor predicts, rather
-    // than two whose lengths change from bar to bar.
     for (int k = 0; k < step.bars; ++k) {
         const double* const column = column_of(step, k);
         for (int r = 0; r < Vectors; ++r) sum[r] = L::add(sum[r], L::load(column + offset[r]));

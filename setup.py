@@ -40,7 +40,7 @@ class BuildWithLibrary(build_py):
         shutil.copyfile((cmake_dir / LIBRARY_FILE).resolve(), package / LIBRARY_FILE)
         (package / LIBRARY_FILE).chmod(0o755)
         shutil.copyfile(cmake_dir / "export_table.txt", package / "export_table.txt")
-        shutil.copyfile(cmake_dir / "python" / "_version.py", package / "_version.py")
+        shutil.copyfile(cmake_dir / "bindings" / "python" / "_version.py", package / "_version.py")
 
 
 class NativeDistribution(Distribution):
@@ -60,7 +60,7 @@ class PlatformWheel(bdist_wheel):
 
 (ROOT / "build" / "python").mkdir(parents=True, exist_ok=True)
 setup(
-    version=runpy.run_path(str(ROOT / "python" / "kq_inds" / "_version.py"))["__version__"],
+    version=runpy.run_path(str(ROOT / "bindings" / "python" / "kq_inds" / "_version.py"))["__version__"],
     distclass=NativeDistribution,
     cmdclass={"build_py": BuildWithLibrary, "bdist_wheel": PlatformWheel},
     # setuptools' files stay out of the presets' build directories and the source folders.

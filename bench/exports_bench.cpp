@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel.h"
+#include "simd/kernel.h"
 #include "kq_inds.h"
-#include "momentum.h"
+#include "indicators/cmo/cmo.h"
+#include "indicators/demark/demark.h"
 #include "random_walk.h"
-#include "range.h"
+#include "indicators/random_walk_index/random_walk_index.h"
+#include "indicators/reactivity/reactivity.h"
 
 namespace kq {
 namespace {
@@ -44,27 +46,27 @@ struct Export {
 const Export exports[] = {
     {"kq_cmo",
      [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return cmo(b.high.data(), size, period, out, *kernel);
+         if (kernel) return void(cmo(b.high.data(), size, period, out, *kernel));
          kq_cmo(b.high.data(), size, period, out);
      }},
     {"kq_demark",
      [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return demark(b.high.data(), b.low.data(), size, period, out, *kernel);
+         if (kernel) return void(demark(b.high.data(), b.low.data(), size, period, out, *kernel));
          kq_demark(b.high.data(), b.low.data(), size, period, out);
      }},
     {"kq_rwihi",
      [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return random_walk_index(WalkOf::highs, b.high.data(), b.low.data(), size, period, out, *kernel);
+         if (kernel) return void(random_walk_index(WalkOf::highs, b.high.data(), b.low.data(), size, period, out, *kernel));
          kq_rwihi(b.high.data(), b.low.data(), size, period, out);
      }},
     {"kq_rwilo",
      [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return random_walk_index(WalkOf::lows, b.high.data(), b.low.data(), size, period, out, *kernel);
+         if (kernel) return void(random_walk_index(WalkOf::lows, b.high.data(), b.low.data(), size, period, out, *kernel));
          kq_rwilo(b.high.data(), b.low.data(), size, period, out);
      }},
     {"kq_reactivity",
      [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return reactivity(b.high.data(), b.low.data(), b.volume.data(), size, period, out, *kernel);
+         if (kernel) return void(reactivity(b.high.data(), b.low.data(), b.volume.data(), size, period, out, *kernel));
          kq_reactivity(b.high.data(), b.low.data(), b.volume.data(), size, period, out);
      }},
 };

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kq_inds.h"
-#include "mobility.h"
-#include "mobility_fast.h"
+#include "indicators/mobility/mobility.h"
+#include "indicators/mobility/mobility_fast.h"
 #include "random_walk.h"
 
 namespace {
@@ -81,8 +81,8 @@ void BM_MobilityKernel(benchmark::State& state, Kernel kernel)
 {
     if (!kq::kernel_runs_here(kernel)) return state.SkipWithError("kernel not available on this processor");
     run(state, [kernel](Bars& bars, int size, int period, int resolution, double* out) {
-        kq::mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out,
-                                kernel);
+        static_cast<void>(kq::mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period,
+                                                  resolution, out, kernel));
     });
 }
 

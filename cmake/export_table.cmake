@@ -1,4 +1,4 @@
-# exports/export_table.txt is the one list of what the library exports. Every
+# src/abi/export_table.txt is the one list of what the library exports. Every
 # platform's form of it (module-definition files, the tests' row list, the
 # Microsoft-name probe) is generated from it here, at configure time, so a new
 # row takes effect with no other edit.
@@ -127,7 +127,7 @@ endfunction()
 function(kq_inds_write_module_definitions table mingw_def plain_def)
   kq_inds_read_export_table("${table}" rows)
   kq_inds_microsoft_field("${CMAKE_SIZEOF_VOID_P}" microsoft)
-  set(header "; Generated from exports/export_table.txt at configure time: edit the table, not this file.\nLIBRARY kq_inds.dll\nEXPORTS\n")
+  set(header "; Generated from src/abi/export_table.txt at configure time: edit the table, not this file.\nLIBRARY kq_inds.dll\nEXPORTS\n")
   set(mingw "${header}")
   set(plain "${header}")
   foreach(row IN LISTS rows)
@@ -145,7 +145,7 @@ endfunction()
 function(kq_inds_write_export_rows table output)
   kq_inds_read_export_table("${table}" rows)
   kq_inds_microsoft_field("${CMAKE_SIZEOF_VOID_P}" microsoft)
-  set(text "// Generated from exports/export_table.txt at configure time.\n")
+  set(text "// Generated from src/abi/export_table.txt at configure time.\n")
   foreach(row IN LISTS rows)
     kq_inds_split_export_row("${row}" export)
     string(APPEND text "{${export_ordinal}, \"${export_name}\", \"${export_itanium}\", \"${export_${microsoft}}\"},\n")
@@ -158,7 +158,7 @@ endfunction()
 # undefined symbols are the names that compiler gives the declarations.
 function(kq_inds_write_address_probe table output)
   kq_inds_read_export_table("${table}" rows)
-  set(text "// Generated from exports/export_table.txt at configure time.\n#include \"kq_inds.h\"\n\n")
+  set(text "// Generated from src/abi/export_table.txt at configure time.\n#include \"kq_inds.h\"\n\n")
   string(APPEND text "using Entry = void (*)();\nextern const Entry kq_inds_addresses[];\nconst Entry kq_inds_addresses[] = {\n")
   foreach(row IN LISTS rows)
     kq_inds_split_export_row("${row}" export)

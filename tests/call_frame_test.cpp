@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "error_log.h"
+#include "abi/refusal.h"
+#include "core/no_value.h"
 #include "export_call.h"
 #include "kq_inds.h"
 
@@ -33,10 +34,10 @@ TEST(NoValue, HasTheHostsBitPattern)
 TEST(FillZero, WritesPositiveZeroOverNAndNothingElse)
 {
     std::vector<double> out{-0.0, kNaN, 5.0, 7.0};
-    fill_zero(out.data(), 3);
+    abi::fill_zero(out.data(), 3);
     EXPECT_TRUE(same_doubles(out, {0.0, 0.0, 0.0, 7.0}));
-    fill_zero(out.data(), 0);
-    fill_zero(out.data(), -4);
+    abi::fill_zero(out.data(), 0);
+    abi::fill_zero(out.data(), -4);
     EXPECT_TRUE(same_doubles(out, {0.0, 0.0, 0.0, 7.0}));
 }
 

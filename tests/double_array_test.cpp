@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "double_array.h"
+#include "core/double_array.h"
 #include "export_call.h"
 #include "scripted_storage.h"
 

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "export_call.h"
-#include "kernel.h"
+#include "simd/kernel.h"
 #include "kernels_here.h"
 #include "kq_inds.h"
-#include "momentum.h"
-#include "range.h"
+#include "indicators/cmo/cmo.h"
+#include "indicators/demark/demark.h"
+#include "indicators/random_walk_index/random_walk_index.h"
+#include "indicators/reactivity/reactivity.h"
 
 namespace kq::test {
 namespace {
@@ -127,30 +129,30 @@ struct Indicator {
 const Indicator indicators[] = {
     {"cmo",
      [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return cmo(bars.high.data(), size, period, out, *kernel);
+         if (kernel) return as_export(cmo(bars.high.data(), size, period, out, *kernel), out, size);
          kq_cmo(bars.high.data(), size, period, out);
      }},
     {"demark",
      [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return demark(bars.high.data(), bars.low.data(), size, period, out, *kernel);
+         if (kernel) return as_export(demark(bars.high.data(), bars.low.data(), size, period, out, *kernel), out, size);
          kq_demark(bars.high.data(), bars.low.data(), size, period, out);
      }},
     {"rwihi",
      [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
          if (kernel)
-             return random_walk_index(WalkOf::highs, bars.high.data(), bars.low.data(), size, period, out, *kernel);
+             return as_export(random_walk_index(WalkOf::highs, bars.high.data(), bars.low.data(), size, period, out, *kernel), out, size);
          kq_rwihi(bars.high.data(), bars.low.data(), size, period, out);
      }},
     {"rwilo",
      [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
          if (kernel)
-             return random_walk_index(WalkOf::lows, bars.high.data(), bars.low.data(), size, period, out, *kernel);
+             return as_export(random_walk_index(WalkOf::lows, bars.high.data(), bars.low.data(), size, period, out, *kernel), out, size);
          kq_rwilo(bars.high.data(), bars.low.data(), size, period, out);
      }},
     {"reactivity",
      [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
          if (kernel)
-             return reactivity(bars.high.data(), bars.low.data(), bars.third.data(), size, period, out, *kernel);
+             return as_export(reactivity(bars.high.data(), bars.low.data(), bars.third.data(), size, period, out, *kernel), out, size);
          kq_reactivity(bars.high.data(), bars.low.data(), bars.third.data(), size, period, out);
      }},
 };
@@ -166,7 +168,7 @@ struct Form {
 std::vector<Form> fast_forms()
 {
     std::vector<Form> forms;
-    for (const Kernel kernel : fast_kernels_here()) forms.push_back({kernel_name(kernel), kernel});
+    for (const Kernel kernel : fast_kernels_here()) forms.push_back({kernel_label(kernel), kernel});
     forms.push_back({"export", std::nullopt});
     return forms;
 }

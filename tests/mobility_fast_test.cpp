@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "double_array.h"
+#include "core/double_array.h"
 #include "export_call.h"
 #include "kernels_here.h"
 #include "kq_inds.h"
-#include "mobility.h"
-#include "mobility_fast.h"
+#include "indicators/mobility/mobility.h"
+#include "indicators/mobility/mobility_fast.h"
 
 namespace kq {
 namespace {
@@ -26,7 +26,7 @@ namespace {
 using test::CallResult;
 using test::fast_kernels_here;
 using test::identical_doubles;
-using test::kernel_name;
+using test::kernel_label;
 using test::kInf;
 using test::kNaN;
 
@@ -190,7 +190,7 @@ TEST(MobilityFastDistribution, MatchesTheReferenceOnTheOscillatorsBoundaries)
                 const std::vector<double> boundaries = boundaries_of(window.highs, window.lows, resolution);
                 EXPECT_TRUE(same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
                                               distribution(Kernel::reference, boundaries, window.highs, window.lows)))
-                    << kernel_name(kernel) << ", resolution " << resolution << ", " << bars << " bars";
+                    << kernel_label(kernel) << ", resolution " << resolution << ", " << bars << " bars";
             }
         }
     }
@@ -230,7 +230,7 @@ TEST(MobilityFastDistribution, MatchesTheReferenceOnAnyBoundaries)
             if (style != 4 && random.chance(0.2)) boundaries[0] += random.uniform(0.0, 3.0);  // above some lows
             EXPECT_TRUE(same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
                                           distribution(Kernel::reference, boundaries, window.highs, window.lows)))
-                << kernel_name(kernel) << ", round " << round << ", " << count << " boundaries, " << bars << " bars";
+                << kernel_label(kernel) << ", round " << round << ", " << count << " boundaries, " << bars << " bars";
         }
     }
 }
@@ -256,7 +256,7 @@ TEST(MobilityFastDistribution, MatchesTheReferenceOnCoarselyRoundedBoundaries)
             const std::vector<double> boundaries = boundaries_of(window.highs, window.lows, random.integer(3, 60));
             EXPECT_TRUE(same_distribution(distribution(kernel, boundaries, window.highs, window.lows),
                                           distribution(Kernel::reference, boundaries, window.highs, window.lows)))
-                << kernel_name(kernel) << ", round " << round;
+                << kernel_label(kernel) << ", round " << round;
         }
     }
 }
@@ -370,8 +370,9 @@ protected:
         const int size = bars.size();
         return call(size, [&](double* out) {
             if (kernel)
-                mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out,
-                                    *kernel);
+                test::as_export(mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period,
+                                                    resolution, out, *kernel),
+                                out, size);
             else
                 kq_mo(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out);
         });
@@ -386,7 +387,7 @@ protected:
         for (Kernel kernel : fast_kernels_here()) kernels.emplace_back(kernel);
         for (const std::optional<Kernel>& kernel : kernels) {
             const CallResult fast = call_with(kernel, bars, period, resolution);
-            const char* name = kernel ? kernel_name(*kernel) : "kq_mo";
+            const char* name = kernel ? kernel_label(*kernel) : "kq_mo";
             EXPECT_TRUE(identical_doubles(fast.out, reference.out))
                 << name << ", " << what << ", period " << period << ", resolution " << resolution;
             EXPECT_EQ(fast.log, reference.log)

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "double_array.h"
+#include "core/double_array.h"
 #include "export_call.h"
 #include "kq_inds.h"
-#include "mobility.h"
+#include "indicators/mobility/mobility.h"
 #include "scripted_storage.h"
 
 namespace kq::test {
@@ -429,7 +429,7 @@ TEST(GetPeakValue, TakesTheFirstLargestNumber)
     }
 }
 
-TEST(CpfdMessage, FormatsIndexAndCloseWithinItsBuffer)
+TEST(CpfdRefusal, FormatsIndexAndCloseWithinItsBuffer)
 {
     struct Case {
         int bar;
@@ -442,13 +442,13 @@ TEST(CpfdMessage, FormatsIndexAndCloseWithinItsBuffer)
         {4, 1.0 / 3.0, prefix + "4, Close 0.333333"}, {4, kNaN, prefix + "4, Close nan"},
         {4, -kInf, prefix + "4, Close -inf"},
     };
-    for (const Case& c : cases) EXPECT_EQ(cpfd_message(c.bar, c.close).text, c.text);
+    for (const Case& c : cases) EXPECT_EQ(cpfd_refusal(c.bar, c.close).message(), c.text);
 
     // 309 integer digits do not fit: the text is cut at 255 characters.
-    const CpfdMessage huge = cpfd_message(INT_MAX, -DBL_MAX);
-    EXPECT_EQ(std::strlen(huge.text), 255u);
+    const Status huge = cpfd_refusal(INT_MAX, -DBL_MAX);
+    EXPECT_EQ(std::strlen(huge.message()), 255u);
     const std::string start = prefix + "2147483647, Close -179769313486231570814527423731";
-    EXPECT_EQ(std::string(huge.text).substr(0, start.size()), start);
+    EXPECT_EQ(std::string(huge.message()).substr(0, start.size()), start);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
-#include "wavelet.h"
+#include "indicators/redundant_haar/redundant_haar.h"
 
 namespace kq::test {
 namespace {

@@ -60,7 +60,7 @@ FILE_MARKER = re.compile(r"^<!-- file (\S+) -->$")
 
 
 def exports_of_table(root):
-    rows = (line.split() for line in (root / "exports" / "export_table.txt").read_text().splitlines())
+    rows = (line.split() for line in (root / "src" / "abi" / "export_table.txt").read_text().splitlines())
     return [row[1] for row in rows if row and not row[0].startswith("#")]
 
 
@@ -87,7 +87,7 @@ def logged_messages(root):
     messages = {export: [] for export in TAGS.values()}
     sequences = []
     problems = []
-    sources = sorted(path for folder in ("frame", "indicators", "exports") for path in (root / folder).rglob("*")
+    sources = sorted(path for folder in ("src",) for path in (root / folder).rglob("*")
                      if path.suffix in (".cpp", ".h", ".inc"))
     for path in sources:
         sequences.extend(check_sequences(path.read_text()))
@@ -196,7 +196,7 @@ class Run:
         binary = self.directory / "example"
         built = subprocess.run(
             [self.arguments.cxx, "-std=c++20", "-ffp-contract=off", "-Wall", "-Wextra", "-Werror",
-             f"-I{self.arguments.root / 'exports'}", str(source), str(library), f"-Wl,-rpath,{library.parent}",
+             f"-I{self.arguments.root / 'src' / 'abi'}", str(source), str(library), f"-Wl,-rpath,{library.parent}",
              "-o", str(binary)], capture_output=True, text=True)
         if built.returncode != 0:
             self.problems.append(f"{self.page.name}:{program.start}: the C++ example does not build:\n{built.stderr}")

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/refusal.h"
+#include "core/status.h"
 #include "kq_inds.h"
 
 namespace kq::test {
@@ -42,6 +44,13 @@ std::vector<double> tail(const std::vector<double>& values, int from);
 // A call refused as the host sees it: every slot +0.0 and a log file of the
 // one line `message`.
 ::testing::AssertionResult refused(const CallResult& result, const std::string& message);
+
+// A core call taken the way the exports take it: a refusal zeroes `out` and
+// writes the log, so a forced kernel can be held against an export.
+inline void as_export(const Status& status, double* out, int size)
+{
+    if (!status) abi::refuse(out, size, status);
+}
 
 // The log file lives in the current directory, so each test gets a fresh one.
 class ExportTest : public ::testing::Test {

@@ -4,24 +4,12 @@
 
 #include <vector>
 
-#include "kernel.h"
+#include "simd/kernel.h"
 
 namespace kq::test {
 
-inline const char* kernel_name(Kernel kernel)
-{
-    switch (kernel) {
-    case Kernel::reference:
-        return "reference";
-    case Kernel::portable:
-        return "portable";
-    case Kernel::sse2:
-        return "sse2";
-    case Kernel::avx2:
-        return "avx2";
-    }
-    return "?";
-}
+// The kernel's name as a C string, for test names and messages.
+inline const char* kernel_label(Kernel kernel) { return kernel_name(kernel).data(); }
 
 // Every fast kernel this build and processor run; AVX2 only on a processor with it.
 inline std::vector<Kernel> fast_kernels_here()

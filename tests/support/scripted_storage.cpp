@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "storage.h"
+#include "core/storage.h"
 
 namespace {
 

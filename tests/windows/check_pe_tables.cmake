@@ -2,7 +2,7 @@
 # its export table is exactly the export table's rows (each Microsoft name of
 # the target at its ordinal, no other name, no other ordinal), it imports from
 # KERNEL32 and msvcrt only, and it asks for ASLR and DEP. Reads `objdump -p`.
-#   OBJDUMP, LIBRARY (the DLL), TABLE (exports/export_table.txt), FIELD (the
+#   OBJDUMP, LIBRARY (the DLL), TABLE (src/abi/export_table.txt), FIELD (the
 #   table's column of Microsoft names for the target), FORMAT (objdump's
 #   name of the expected file format: pei-x86-64 or pei-i386)
 cmake_minimum_required(VERSION 3.25)

@@ -16,7 +16,7 @@ namespace kq::host {
 // An export's address, to be cast back to its own signature.
 using Entry = void (*)();
 
-// One row of exports/export_table.txt.
+// One row of src/abi/export_table.txt.
 struct ExportRow {
     int ordinal;
     const char* name;

@@ -28,7 +28,7 @@ endfunction()
 # link it.
 function(kq_inds_add_host_programs)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  kq_inds_write_export_rows(${KQ_INDS_ROOT}/exports/export_table.txt ${generated}/export_rows.inc)
+  kq_inds_write_export_rows(${KQ_INDS_ROOT}/src/abi/export_table.txt ${generated}/export_rows.inc)
   kq_inds_write_price_bars(${KQ_INDS_ROOT}/data/msft.csv ${generated}/msft_bars.inc)
 
   add_library(kq_inds_host_calls STATIC ${KQ_INDS_HOST_DIR}/export_calls.cpp ${KQ_INDS_HOST_DIR}/misaligned_call.cpp)

@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""Installs kq_inds as a user does and tests what got installed: pip installs a copy of this source
+tree into a fresh venv (offline, with Debian's setuptools and wheel), the copy is deleted, and from
+an empty directory with no KQ_INDS_LIBRARY or PYTHONPATH the package's test suite, its doctests
+and the Dask example on a two-worker LocalCluster run against the installed package.
+
+    check_install.py WORK_DIR [--kq build/release/kq]
+"""
+
+import argparse
+import os
+import runpy
+import shutil
+import subprocess
+import sys
+import textwrap
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+
+
+def run(command, **options):
+    print("+", " ".join(map(str, command)), flush=True)
+    subprocess.run(list(map(str, command)), check=True, **options)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("work", type=Path, help="a directory for the venv and the scratch files; emptied first")
+    parser.add_argument("--kq", type=Path, help="the kq tool, for the tests that compare with it")
+    args = parser.parse_args()
+
+    work = args.work.resolve()
+    shutil.rmtree(work, ignore_errors=True)
+    source, venv, scratch = work / "source", work / "venv", work / "scratch"
+    shutil.copytree(ROOT, source, ignore=shutil.ignore_patterns("build", "dist", ".git", "__pycache__"))
+    scratch.mkdir()
+
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("KQ_INDS_LIBRARY", "PYTHONPATH", "LD_PRELOAD")}
+    environment.update(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1", PYTHONDONTWRITEBYTECODE="1")
+    run([sys.executable, "-m", "venv", "--system-site-packages", venv])
+    python = venv / "bin" / "python"
+    run([python, "-m", "pip", "install", "--no-build-isolation", "."], cwd=source, env=environment)
+    shutil.rmtree(source)
+
+    # The installed package, whole, and nothing of the source tree.
+    report = subprocess.run([python, "-c", textwrap.dedent("""
+        import kq_inds, pathlib
+        package = pathlib.Path(kq_inds.__file__).parent
+        print(package, kq_inds.__version__, kq_inds.library().path, kq_inds.library().table_path,
+              (package / "py.typed").is_file())
+        """)], cwd=scratch, env=environment, capture_output=True, text=True, check=True).stdout.split()
+    site = Path(subprocess.run([python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))"],
+                               env=environment, capture_output=True, text=True, check=True).stdout.strip())
+    package = site / "kq_inds"
+    version = runpy.run_path(str(ROOT / "bindings" / "python" / "kq_inds" / "_version.py"))["__version__"]
+    expected = [str(package), version, str(package / "libkq_inds.so"), str(package / "export_table.txt"), "True"]
+    if report != expected:
+        sys.exit(f"installed package: got {report}, expected {expected}")
+    print("installed:", " ".join(report))
+
+    environment["KQ_INDS_INSTALLED"] = str(package)  # the suite checks that it tests this package
+    if args.kq:
+        environment["KQ_TOOL"] = str(args.kq.resolve())
+    # An ini file of its own, so the source tree's (which puts python/ on the path) is not read.
+    (scratch / "pytest.ini").write_text("[pytest]\naddopts = -p no:cacheprovider\n")
+    pytest = [python, "-m", "pytest", "-q", "-c", scratch / "pytest.ini", "--rootdir", scratch]
+    run(pytest + [ROOT / "bindings" / "python" / "tests"], cwd=scratch, env=environment)
+    run(pytest + ["--doctest-modules", "--pyargs", "kq_inds"], cwd=scratch, env=environment)
+    run([python, ROOT / "examples" / "many_symbols.py", "--dask", "--workers", "2", "--symbols", "300",
+         "--threads", "4"], cwd=scratch, env=environment)
+
+
+if __name__ == "__main__":
+    main()

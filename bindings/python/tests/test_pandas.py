@@ -1,0 +1,148 @@
+"""pandas in, pandas out: a Series comes back on its input's index, named after the indicator and
+its parameters, and indicators(df) gives what `kq all` gives, bit for bit."""
+
+import io
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pandas as pd
+import pytest
+from conftest import DATA, log_line, require, same_doubles
+
+import kq_inds
+
+EXPORTS = ["kq_cmo", "kq_dCycleCmo", "kq_demark", "kq_mo", "kq_reactivity", "kq_redunhaar", "kq_rwihi", "kq_rwilo"]
+
+
+def bars(name):
+    frame = pd.read_csv(DATA / name, index_col="date", parse_dates=True)
+    frame["cycles"] = 10 + np.arange(len(frame)) % 31
+    return frame
+
+
+MSFT = bars("msft.csv")
+
+# function, input columns, parameters, the Series' name
+CALLS = [
+    (kq_inds.cmo, ("close",), {"period": 14}, "cmo_14"),
+    (kq_inds.dynamic_cycle_cmo, ("close", "cycles"), {}, "dynamic_cycle_cmo"),
+    (kq_inds.demark, ("high", "low"), {"period": 9}, "demark_9"),
+    (kq_inds.mobility, ("high", "low", "close"), {"period": 10, "resolution": 20}, "mobility_10_20"),
+    (kq_inds.reactivity, ("high", "low", "volume"), {"period": 14}, "reactivity_14"),
+    (kq_inds.redundant_haar, ("close",), {"scale": 1, "levels": 3}, "redundant_haar_1_3"),
+    (kq_inds.rwi_high, ("high", "low"), {"period": 14}, "rwi_high_14"),
+    (kq_inds.rwi_low, ("high", "low"), {"period": 5}, "rwi_low_5"),
+]
+
+
+@pytest.mark.parametrize("function, columns, parameters, name", CALLS, ids=[case[3] for case in CALLS])
+def test_a_series_comes_back_on_its_index_and_numpy_stays_numpy(function, columns, parameters, name):
+    # Newest bar first in the index: the values follow positions, the index is only carried.
+    frame = MSFT.iloc[::-1].reset_index().set_index("date")
+    expected = function(*(frame[column].to_numpy() for column in columns), **parameters)
+    assert type(expected) is np.ndarray
+
+    out = function(*(frame[column] for column in columns), **parameters)
+    assert isinstance(out, pd.Series) and out.name == name
+    assert out.index is frame.index
+    assert same_doubles(out.to_numpy(), expected)
+    # One Series among plain arrays is enough.
+    mixed = function(frame[columns[0]], *(frame[column].to_numpy() for column in columns[1:]), **parameters)
+    assert mixed.index is frame.index and same_doubles(mixed.to_numpy(), expected)
+
+
+def test_a_raw_series_keeps_the_marker():
+    out = kq_inds.cmo(MSFT["close"], period=14, raw=True)
+    assert (out.iloc[:14] == kq_inds.NO_VALUE).all() and out.name == "cmo_14"
+
+
+def test_series_on_different_indexes_are_refused_before_any_call():
+    high, low = MSFT["high"], MSFT["low"]
+    with pytest.raises(ValueError, match="high and low are Series on different indexes"):
+        kq_inds.demark(high, low.shift(1, freq="D"), period=0)  # period 0 would be logged
+    assert log_line() is None
+
+
+def test_pandas_is_imported_only_for_pandas_objects():
+    code = ("import sys, kq_inds; kq_inds.cmo([1.0, 2.0, 3.0], period=1); kq_inds.indicators.__doc__; "
+            "print('pandas' in sys.modules)")
+    # The package this test imported, wherever it lives.
+    environment = dict(os.environ, PYTHONPATH=str(Path(kq_inds.__file__).parents[1]))
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True,
+                            env=environment)
+    assert result.stdout.strip() == "False"
+
+
+def kq_all(path):
+    """`kq all` over a file, read back exactly; None when the tool is not at hand."""
+    tool = os.environ.get("KQ_TOOL") or Path(__file__).resolve().parents[3] / "build" / "release" / "kq"
+    if not Path(tool).is_file():
+        return None
+    text = subprocess.run([str(tool), "all", str(path)], capture_output=True, text=True, check=True).stdout
+    return pd.read_csv(io.StringIO(text), index_col="date", parse_dates=True, float_precision="round_trip")
+
+
+@pytest.mark.parametrize("data", ["msft.csv", "ttrc.csv"])
+def test_indicators_give_what_kq_all_gives(data):
+    expected = kq_all(DATA / data)
+    if expected is None:
+        pytest.skip("the kq tool is not built")
+    frame = bars(data)
+    table = kq_inds.indicators(frame)
+    present = [export for export in EXPORTS if export in kq_inds.library().table]
+    assert list(table.columns) == present
+    assert table.index is frame.index
+    for export in present:
+        assert table[export].dtype == np.float64
+        assert same_doubles(table[export].to_numpy(), expected[export].to_numpy()), export
+
+
+def test_indicators_find_columns_by_name_ascii_case_ignored():
+    expected = kq_inds.indicators(MSFT)
+    renamed = MSFT[["volume", "close", "open", "low", "high"]].rename(columns=str.upper)
+    renamed[7] = 0.0  # a label that is no name at all is ignored too
+    table = kq_inds.indicators(renamed)
+    for export in table.columns:
+        assert same_doubles(table[export].to_numpy(), expected[export].to_numpy())
+
+
+@pytest.mark.parametrize("frame, error, match", [
+    (MSFT.drop(columns="volume"), KeyError, "no column 'volume'"),
+    (MSFT.assign(Close=MSFT["close"]), ValueError, r"\['close', 'Close'\] are all named 'close'"),
+    (MSFT.to_numpy(), TypeError, "must be a pandas DataFrame"),
+], ids=["missing", "twice", "not a frame"])
+def test_indicators_refuse_bars_they_cannot_read(frame, error, match):
+    with pytest.raises(error, match=match):
+        kq_inds.indicators(frame)
+
+
+# override, the export it changes, the same call made directly
+OVERRIDES = [
+    ({"cmo_period": 9}, "kq_cmo", lambda f: kq_inds.cmo(f["close"], period=9)),
+    ({"dynamic_cycle_cmo_cycle": 28}, "kq_dCycleCmo",
+     lambda f: kq_inds.dynamic_cycle_cmo(f["close"], np.full(len(f), 28))),
+    ({"mobility_resolution": 7}, "kq_mo", lambda f: kq_inds.mobility(f["high"], f["low"], f["close"], period=10,
+                                                                      resolution=7)),
+    ({"redundant_haar_scale": 0, "redundant_haar_levels": 2}, "kq_redunhaar",
+     lambda f: kq_inds.redundant_haar(f["close"], scale=0, levels=2)),
+    ({"rwi_low_period": 3}, "kq_rwilo", lambda f: kq_inds.rwi_low(f["high"], f["low"], period=3)),
+]
+
+
+@pytest.mark.parametrize("overrides, export, direct", OVERRIDES, ids=[next(iter(case[0])) for case in OVERRIDES])
+def test_an_override_changes_its_indicator_only(overrides, export, direct):
+    require(export)
+    defaults = kq_inds.indicators(MSFT)
+    table = kq_inds.indicators(MSFT, **overrides)
+    assert same_doubles(table[export].to_numpy(), direct(MSFT).to_numpy())
+    assert not same_doubles(table[export].to_numpy(), defaults[export].to_numpy())
+    for other in table.columns.drop(export):
+        assert same_doubles(table[other].to_numpy(), defaults[other].to_numpy())
+
+
+def test_an_unknown_override_is_refused():
+    with pytest.raises(TypeError, match=r"unexpected keyword arguments \['cmo_length'\]"):
+        kq_inds.indicators(MSFT, cmo_length=9)

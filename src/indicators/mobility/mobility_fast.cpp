@@ -1,0 +1,103 @@
+// The Mobility Oscillator's kernels on plain doubles and on SSE2; the AVX2
+// ones are built from the same text in mobility_avx2.cpp.
+#include "indicators/mobility/mobility_fast.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "indicators/mobility/mobility_columns.h"
+
+namespace kq::mobility_fast {
+
+// Without a NaN the result is the largest value, ties going to the earlier
+// one, which `value > running ? value : running` keeps as a chain of maximum
+// instructions with no branch to mispredict. With a NaN, the element-by-
+// element rule: a running value that is not at or above the next value
+// (smaller, or either NaN) gives way to it.
+double highest(const double* values, int count)
+{
+    double running = values[0];
+    bool saw_nan = std::isnan(running);
+    for (int i = 1; i < count; ++i) {
+        const double value = values[i];
+        saw_nan |= std::isnan(value);
+        running = value > running ? value : running;
+    }
+    if (!saw_nan) return running;
+    running = values[0];
+    for (int i = 1; i < count; ++i) running = running >= values[i] ? running : values[i];
+    return running;
+}
+
+namespace {
+
+int first_index_of(const double* values, double value)
+{
+    int index = 0;
+    while (!(values[index] == value)) ++index;
+    return index;
+}
+
+int first_nan_index(const double* values, int count)
+{
+    int index = 0;
+    while (index < count && !std::isnan(values[index])) ++index;
+    return index;
+}
+
+}  // namespace
+
+void WindowExtremes::scan_highs()
+{
+    highest_.value = mobility_fast::highest(highs_.data, highs_.size);
+    if (newest_nan_ >= highs_.size) highest_.index = first_index_of(highs_.data, highest_.value);
+}
+
+void WindowExtremes::scan_lows()
+{
+    lowest_.value = lows_.lowest();
+    if (newest_nan_ >= lows_.size) lowest_.index = first_index_of(lows_.data, lowest_.value);
+}
+
+void WindowExtremes::filled()
+{
+    const int bars = highs_.size;
+    newest_nan_ = std::min(first_nan_index(highs_.data, bars), first_nan_index(lows_.data, bars));
+    scan_highs();
+    scan_lows();
+}
+
+void WindowExtremes::pushed()
+{
+    const int bars = highs_.size;
+    const double entering_high = highs_.data[0];
+    const double entering_low = lows_.data[0];
+    // A NaN ages with the bars. At the bar it leaves (its index reaches the
+    // window's size) the windows are scanned once more, so that the
+    // extremes' indices hold again; after that it stays one past.
+    newest_nan_ = std::isnan(entering_high) || std::isnan(entering_low) ? 0 : std::min(newest_nan_ + 1, bars + 1);
+    if (newest_nan_ <= bars) {
+        scan_highs();
+        scan_lows();
+        return;
+    }
+    // Neither NaN nor a NaN behind them: plain comparisons decide.
+    ++highest_.index;
+    ++lowest_.index;
+    if (entering_high >= highest_.value)
+        highest_ = {entering_high, 0};
+    else if (highest_.index == bars)
+        scan_highs();
+    if (entering_low <= lowest_.value)
+        lowest_ = {entering_low, 0};
+    else if (lowest_.index == bars)
+        scan_lows();
+}
+
+bool cpdf_portable(const BarStep& step, double* cpdf) { return bar_cpdf<ScalarLanes>(step, cpdf); }
+
+#if defined(KQ_INDS_SSE2_KERNELS)
+bool cpdf_sse2(const BarStep& step, double* cpdf) { return bar_cpdf<Sse2Lanes>(step, cpdf); }
+#endif
+
+}  // namespace kq::mobility_fast

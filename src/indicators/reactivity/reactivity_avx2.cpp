@@ -1,0 +1,13 @@
+// Built with -mavx2 -mno-fma and called only when the processor has
+// AVX2: everything it compiles has internal linkage but this entry point.
+#include "indicators/reactivity/reactivity_sweep.h"
+
+namespace kq {
+
+void sweep_avx2(const ReactivityInputs& inputs, int first_slot, int end_slot)
+{
+    ReactivitySweep sweep(inputs);
+    sweep_slots<Avx2Lanes>(sweep, first_slot, end_slot);
+}
+
+}  // namespace kq

@@ -1,0 +1,200 @@
+// Lanes: one double per output slot, as many slots per register as the
+// instruction set holds. Every operation acts on each lane alone and is the
+// exact IEEE operation the straightforward code performs on one double, so a
+// lane's result is bit for bit that code's result.
+//
+// Everything here has internal linkage: the AVX2 kernels are compiled from
+// these same headers with -mavx2, and no inline function of theirs may be
+// merged with a baseline copy at link time.
+#ifndef KQ_INDS_SIMD_LANES_H
+#define KQ_INDS_SIMD_LANES_H
+
+#include <cmath>
+
+#include "simd/kernel.h"
+
+#if defined(KQ_INDS_SSE2_KERNELS)
+#include <immintrin.h>
+#endif
+
+// Where both operands of an operation are NaN, x86 gives the first one, and
+// the two signs of NaN both arise (0/0 gives -NaN). A compiler may swap the
+// operands of + and *, so on x86 these run as written: the first operand is
+// the instruction's first source, as in the straightforward code.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(KQ_INDS_SSE2_KERNELS) &&                                      \
+    (defined(__x86_64__) || defined(__i386__))
+#define KQ_INDS_OPERANDS_AS_WRITTEN 1
+// a = a <instruction> b, with a the first source.
+#if defined(__AVX__)
+#define KQ_INDS_IN_ORDER(instruction, a, b) asm("v" instruction " %2, %1, %0" : "=x"(a) : "x"(a), "x"(b))
+#else
+#define KQ_INDS_IN_ORDER(instruction, a, b) asm(instruction " %1, %0" : "+x"(a) : "x"(b))
+#endif
+#endif
+
+// add and mul of a lane set: the instructions as written where operand order
+// matters, else the plain expressions of a and b.
+#if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
+#define KQ_INDS_ADD_MUL(add_instruction, mul_instruction, add_expression, mul_expression)                              \
+    static V add(V a, V b)                                                                                             \
+    {                                                                                                                  \
+        KQ_INDS_IN_ORDER(add_instruction, a, b);                                                                       \
+        return a;                                                                                                      \
+    }                                                                                                                  \
+    static V mul(V a, V b)                                                                                             \
+    {                                                                                                                  \
+        KQ_INDS_IN_ORDER(mul_instruction, a, b);                                                                       \
+        return a;                                                                                                      \
+    }
+#else
+#define KQ_INDS_ADD_MUL(add_instruction, mul_instruction, add_expression, mul_expression)                              \
+    static V add(V a, V b) { return add_expression; }                                                                  \
+    static V mul(V a, V b) { return mul_expression; }
+#endif
+
+// Before a fold over a block of registers: unrolled at once, the loop that
+// zeroes the block is not turned into a call to memset, which would keep
+// the whole block in memory instead of registers.
+#define KQ_INDS_EACH_REGISTER _Pragma("GCC unroll 16")
+
+namespace kq {
+namespace {
+
+// The comparisons are the ordered ones of C++: false whenever a NaN takes part.
+struct ScalarLanes {
+    using V = double;
+    static constexpr int width = 1;
+    static constexpr int block = 4;  // registers per fold: enough chains to hide the adder's latency
+
+    static V load(const double* from) { return *from; }
+    static void store(double* to, V v) { *to = v; }
+    static V all(double x) { return x; }
+    KQ_INDS_ADD_MUL("addsd", "mulsd", a + b, a* b)
+    static V sub(V a, V b) { return a - b; }
+    static V div(V a, V b) { return a / b; }
+
+    // a > 0 ? a : +0.0
+    static V above_zero_or_zero(V a) { return a > 0.0 ? a : 0.0; }
+    // a > 0 ? +0.0 : |a|
+    static V size_unless_above_zero(V a) { return a > 0.0 ? 0.0 : std::fabs(a); }
+    // a >= 0 ? +0.0 : |a|
+    static V size_unless_at_least_zero(V a) { return a >= 0.0 ? 0.0 : std::fabs(a); }
+
+    // running > next ? next : running
+    static V lower(V running, V next) { return running > next ? next : running; }
+    // running >= next ? running : next
+    static V higher(V running, V next) { return running >= next ? running : next; }
+
+    // Masks for the Mobility Oscillator's shares: one flag per lane.
+    using M = bool;
+    static M at_or_above(V a, V b) { return a >= b; }
+    static M above(V a, V b) { return a > b; }
+    static M not_below(V a, V b) { return !(a < b); }
+    static M not_at_or_above(V a, V b) { return !(a >= b); }
+    static M none() { return false; }
+    static M either(M a, M b) { return a || b; }
+    static M and_not(M a, M b) { return a && !b; }
+    static V ones_where(M m) { return m ? 1.0 : 0.0; }
+    static V select(M m, V a, V b) { return m ? a : b; }
+    static bool any(M m) { return m; }
+    // The one lane is the first.
+    static M first_lane_from(M, M first) { return first; }
+};
+
+#if defined(KQ_INDS_SSE2_KERNELS)
+struct Sse2Lanes {
+    using V = __m128d;
+    static constexpr int width = 2;
+    static constexpr int block = 4;
+
+    static V load(const double* from) { return _mm_loadu_pd(from); }
+    static void store(double* to, V v) { _mm_storeu_pd(to, v); }
+    static V all(double x) { return _mm_set1_pd(x); }
+    KQ_INDS_ADD_MUL("addpd", "mulpd", _mm_add_pd(a, b), _mm_mul_pd(a, b))
+    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+    static V div(V a, V b) { return _mm_div_pd(a, b); }
+
+    // Clearing the sign bit is fabs, NaN included.
+    static V size(V a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+    static V above_zero_or_zero(V a) { return _mm_and_pd(_mm_cmpgt_pd(a, _mm_setzero_pd()), a); }
+    static V size_unless_above_zero(V a) { return _mm_andnot_pd(_mm_cmpgt_pd(a, _mm_setzero_pd()), size(a)); }
+    static V size_unless_at_least_zero(V a) { return _mm_andnot_pd(_mm_cmpge_pd(a, _mm_setzero_pd()), size(a)); }
+
+    // minpd gives its first operand only when it is below the second; ties
+    // (+0.0 against -0.0 too) and NaNs give the second, the running value.
+    static V lower(V running, V next) { return _mm_min_pd(next, running); }
+    // maxpd would take `next` on a tie; the ordered >= keeps the running value.
+    static V higher(V running, V next)
+    {
+        const V keep = _mm_cmpge_pd(running, next);
+        return _mm_or_pd(_mm_and_pd(keep, running), _mm_andnot_pd(keep, next));
+    }
+
+    // Masks are all-ones lanes. The ordered comparisons are false on NaN;
+    // `not_below` (not less than) and `not_at_or_above` are true on it.
+    using M = __m128d;
+    static M at_or_above(V a, V b) { return _mm_cmpge_pd(a, b); }
+    static M above(V a, V b) { return _mm_cmpgt_pd(a, b); }
+    static M not_below(V a, V b) { return _mm_cmpnlt_pd(a, b); }
+    static M not_at_or_above(V a, V b) { return _mm_cmpnge_pd(a, b); }
+    static M none() { return _mm_setzero_pd(); }
+    static M either(M a, M b) { return _mm_or_pd(a, b); }
+    static M and_not(M a, M b) { return _mm_andnot_pd(b, a); }
+    static V ones_where(M m) { return _mm_and_pd(m, _mm_set1_pd(1.0)); }
+    static V select(M m, V a, V b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    static bool any(M m) { return _mm_movemask_pd(m) != 0; }
+    static M first_lane_from(M rest, M first) { return _mm_move_sd(rest, first); }
+};
+#endif
+
+// Only the translation units compiled for AVX2 see these.
+#if defined(__AVX2__)
+struct Avx2Lanes {
+    using V = __m256d;
+    static constexpr int width = 4;
+    // Three, not four: the folds then keep every register they need.
+    static constexpr int block = 3;
+
+    static V load(const double* from) { return _mm256_loadu_pd(from); }
+    static void store(double* to, V v) { _mm256_storeu_pd(to, v); }
+    static V all(double x) { return _mm256_set1_pd(x); }
+    KQ_INDS_ADD_MUL("addpd", "mulpd", _mm256_add_pd(a, b), _mm256_mul_pd(a, b))
+    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    static V div(V a, V b) { return _mm256_div_pd(a, b); }
+
+    static V size(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+    static V above_zero_or_zero(V a) { return _mm256_and_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ), a); }
+    static V size_unless_above_zero(V a)
+    {
+        return _mm256_andnot_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ), size(a));
+    }
+    static V size_unless_at_least_zero(V a)
+    {
+        return _mm256_andnot_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GE_OQ), size(a));
+    }
+
+    static V lower(V running, V next) { return _mm256_min_pd(next, running); }
+    static V higher(V running, V next)
+    {
+        return _mm256_blendv_pd(next, running, _mm256_cmp_pd(running, next, _CMP_GE_OQ));
+    }
+
+    using M = __m256d;
+    static M at_or_above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static M above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static M not_below(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
+    static M not_at_or_above(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NGE_UQ); }
+    static M none() { return _mm256_setzero_pd(); }
+    static M either(M a, M b) { return _mm256_or_pd(a, b); }
+    static M and_not(M a, M b) { return _mm256_andnot_pd(b, a); }
+    static V ones_where(M m) { return _mm256_and_pd(m, _mm256_set1_pd(1.0)); }
+    static V select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); }
+    static bool any(M m) { return _mm256_movemask_pd(m) != 0; }
+    static M first_lane_from(M rest, M first) { return _mm256_blend_pd(rest, first, 0x1); }
+};
+#endif
+
+}  // namespace
+}  // namespace kq
+
+#endif

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "simd/kernel.h"
-#include "kq_inds.h"
 #include "indicators/cmo/cmo.h"
 #include "indicators/demark/demark.h"
-#include "random_walk.h"
 #include "indicators/random_walk_index/random_walk_index.h"
 #include "indicators/reactivity/reactivity.h"
+#include "kq_inds.h"
+#include "random_walk.h"
+#include "simd/kernel.h"
 
 namespace kq {
 namespace {
@@ -56,12 +56,14 @@ const Export exports[] = {
      }},
     {"kq_rwihi",
      [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return void(random_walk_index(WalkOf::highs, b.high.data(), b.low.data(), size, period, out, *kernel));
+         if (kernel)
+             return void(random_walk_index(WalkOf::highs, b.high.data(), b.low.data(), size, period, out, *kernel));
          kq_rwihi(b.high.data(), b.low.data(), size, period, out);
      }},
     {"kq_rwilo",
      [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return void(random_walk_index(WalkOf::lows, b.high.data(), b.low.data(), size, period, out, *kernel));
+         if (kernel)
+             return void(random_walk_index(WalkOf::lows, b.high.data(), b.low.data(), size, period, out, *kernel));
          kq_rwilo(b.high.data(), b.low.data(), size, period, out);
      }},
     {"kq_reactivity",

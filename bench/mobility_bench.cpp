@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "kq_inds.h"
 #include "indicators/mobility/mobility.h"
 #include "indicators/mobility/mobility_fast.h"
+#include "kq_inds.h"
 #include "random_walk.h"
 
 namespace {

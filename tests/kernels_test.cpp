@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "export_call.h"
-#include "simd/kernel.h"
-#include "kernels_here.h"
-#include "kq_inds.h"
 #include "indicators/cmo/cmo.h"
 #include "indicators/demark/demark.h"
 #include "indicators/random_walk_index/random_walk_index.h"
 #include "indicators/reactivity/reactivity.h"
+#include "kernels_here.h"
+#include "kq_inds.h"
+#include "simd/kernel.h"
 
 namespace kq::test {
 namespace {
@@ -140,19 +140,25 @@ const Indicator indicators[] = {
     {"rwihi",
      [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
          if (kernel)
-             return as_export(random_walk_index(WalkOf::highs, bars.high.data(), bars.low.data(), size, period, out, *kernel), out, size);
+             return as_export(
+                 random_walk_index(WalkOf::highs, bars.high.data(), bars.low.data(), size, period, out, *kernel), out,
+                 size);
          kq_rwihi(bars.high.data(), bars.low.data(), size, period, out);
      }},
     {"rwilo",
      [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
          if (kernel)
-             return as_export(random_walk_index(WalkOf::lows, bars.high.data(), bars.low.data(), size, period, out, *kernel), out, size);
+             return as_export(
+                 random_walk_index(WalkOf::lows, bars.high.data(), bars.low.data(), size, period, out, *kernel), out,
+                 size);
          kq_rwilo(bars.high.data(), bars.low.data(), size, period, out);
      }},
     {"reactivity",
      [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
          if (kernel)
-             return as_export(reactivity(bars.high.data(), bars.low.data(), bars.third.data(), size, period, out, *kernel), out, size);
+             return as_export(
+                 reactivity(bars.high.data(), bars.low.data(), bars.third.data(), size, period, out, *kernel), out,
+                 size);
          kq_reactivity(bars.high.data(), bars.low.data(), bars.third.data(), size, period, out);
      }},
 };

@@ -15,10 +15,10 @@
 
 #include "core/double_array.h"
 #include "export_call.h"
-#include "kernels_here.h"
-#include "kq_inds.h"
 #include "indicators/mobility/mobility.h"
 #include "indicators/mobility/mobility_fast.h"
+#include "kernels_here.h"
+#include "kq_inds.h"
 
 namespace kq {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "core/double_array.h"
 #include "export_call.h"
-#include "kq_inds.h"
 #include "indicators/mobility/mobility.h"
+#include "kq_inds.h"
 #include "scripted_storage.h"
 
 namespace kq::test {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "export_call.h"
+#include "indicators/redundant_haar/redundant_haar.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
-#include "indicators/redundant_haar/redundant_haar.h"
 
 namespace kq::test {
 namespace {

@@ -36,8 +36,7 @@ KQ_INDS_ENTRY void kq_dCycleCmo(double* const series, int* const cycles, int siz
 
 KQ_INDS_ENTRY void kq_demark(double* const high, double* const low, int size, int period, double* const out) noexcept
 {
-    if (const kq::Status status = kq::demark(high, low, size, period, out); !status)
-        kq::abi::refuse(out, size, status);
+    if (const kq::Status status = kq::demark(high, low, size, period, out); !status) kq::abi::refuse(out, size, status);
 }
 
 KQ_INDS_ENTRY void kq_mo(double* const high, double* const low, double* const close, int size, int period,

@@ -29,8 +29,8 @@ struct Parameter {
     std::string_view name;
     int default_value;
     int min;
-    std::optional<int> max;            // a constant upper bound
-    std::string_view max_expression;   // or one that depends on the call: "size - 1", "levels"
+    std::optional<int> max;           // a constant upper bound
+    std::string_view max_expression;  // or one that depends on the call: "size - 1", "levels"
     std::string_view help;
 };
 
@@ -39,7 +39,7 @@ struct Arguments {
     std::array<const double*, 3> reals{};  // the double series, in Indicator::inputs order
     const int* integers = nullptr;         // the int series, if any
     int size = 0;
-    std::array<int, 2> parameters{};       // in Indicator::parameters order
+    std::array<int, 2> parameters{};  // in Indicator::parameters order
 };
 
 struct Indicator {
@@ -48,14 +48,14 @@ struct Indicator {
     std::string_view command;      // "cmo"
     std::string_view tag;          // the messages' tag: "CMO"
     std::string_view summary;
-    std::string_view page;         // its documentation page
+    std::string_view page;  // its documentation page
     std::span<const Input> inputs;
     std::span<const Parameter> parameters;
     bool has_kernels;
     bool has_warmup;
     double output_min;  // NaN where unbounded
     double output_max;
-    Status (*compute)(const Arguments& arguments, double* out);  // the chosen kernel
+    Status (*compute)(const Arguments& arguments, double* out);                      // the chosen kernel
     Status (*compute_with)(const Arguments& arguments, double* out, Kernel kernel);  // nullptr without kernels
 };
 

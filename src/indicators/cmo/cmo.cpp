@@ -22,7 +22,10 @@ MoveParts split_move(double move)
 
 }  // namespace
 
-Status cmo(const double* series, int size, int period, double* out) { return cmo(series, size, period, out, chosen_kernel()); }
+Status cmo(const double* series, int size, int period, double* out)
+{
+    return cmo(series, size, period, out, chosen_kernel());
+}
 
 Status cmo(const double* series, int size, int period, double* out, Kernel kernel)
 {
@@ -31,11 +34,12 @@ Status cmo(const double* series, int size, int period, double* out, Kernel kerne
     AppendWindow down_window(period);
 
     if (Status refusal = first_refusal({
-                     {size == 0 || period == 0, "CMO::Passed in Array Size OR CMO Period is Zero"},
-                     {period >= size, "CMO::Period is too large for array size"},
-                     {up_window.alloc_failed != 0, "CMO::Positive Momentum Array Memory Allocation Failure"},
-                     {down_window.alloc_failed != 0, "CMO::Negative Momentum Array Memory Allocation Failure"},
-                 }); !refusal)
+            {size == 0 || period == 0, "CMO::Passed in Array Size OR CMO Period is Zero"},
+            {period >= size, "CMO::Period is too large for array size"},
+            {up_window.alloc_failed != 0, "CMO::Positive Momentum Array Memory Allocation Failure"},
+            {down_window.alloc_failed != 0, "CMO::Negative Momentum Array Memory Allocation Failure"},
+        });
+        !refusal)
         return refusal;
 
     // The windows below are the straightforward form, and the reference every

@@ -43,11 +43,12 @@ Status demark(const double* high, const double* low, int size, int period, doubl
     AppendWindow down_window(period);
 
     if (Status refusal = first_refusal({
-                     {size == 0 || period == 0, "TDREI::Passed in Array Size OR CMO Period is Zero"},
-                     {period >= size, "TDREI::Period is too large for array size"},
-                     {up_window.alloc_failed != 0, "TDREI::High Array Memory Allocation Failure"},
-                     {down_window.alloc_failed != 0, "TDREI::Low Array Memory Allocation Failure"},
-                 }); !refusal)
+            {size == 0 || period == 0, "TDREI::Passed in Array Size OR CMO Period is Zero"},
+            {period >= size, "TDREI::Period is too large for array size"},
+            {up_window.alloc_failed != 0, "TDREI::High Array Memory Allocation Failure"},
+            {down_window.alloc_failed != 0, "TDREI::Low Array Memory Allocation Failure"},
+        });
+        !refusal)
         return refusal;
 
     // The windows below are the straightforward form, and the reference every

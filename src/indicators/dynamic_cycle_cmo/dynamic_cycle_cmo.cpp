@@ -26,7 +26,8 @@ Status dynamic_cycle_cmo(const double* series, const int* cycles, int size, doub
 {
     // A negative size is ignored outright: nothing written, nothing logged.
     if (size < 0) return Status();
-    if (Status refusal = first_refusal({{size == 0, "DCYCLE_CMO::Passed in Array Size is Zero"}}); !refusal) return refusal;
+    if (Status refusal = first_refusal({{size == 0, "DCYCLE_CMO::Passed in Array Size is Zero"}}); !refusal)
+        return refusal;
 
     for (int bar = 0; bar < size; ++bar) {
         int period = cycles[bar] / 2;  // truncated toward zero: cycle -3 gives -1
@@ -45,9 +46,10 @@ Status dynamic_cycle_cmo(const double* series, const int* cycles, int size, doub
         AppendWindow up_window(period);
         AppendWindow down_window(period);
         if (Status refusal = first_refusal({
-                    {up_window.alloc_failed != 0, "DCYCLE_CMO::Positive Momentum Array Memory Allocation Failure"},
-                    {down_window.alloc_failed != 0, "DCYCLE_CMO::Negative Meomentum Array Memory Allocation Failure"},
-                }); !refusal)
+                {up_window.alloc_failed != 0, "DCYCLE_CMO::Positive Momentum Array Memory Allocation Failure"},
+                {down_window.alloc_failed != 0, "DCYCLE_CMO::Negative Meomentum Array Memory Allocation Failure"},
+            });
+            !refusal)
             return refusal;
 
         for (int j = 1; j <= period; ++j) {

@@ -10,7 +10,7 @@
 namespace kq {
 
 Status mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
-                         int resolution, double* out);
+                           int resolution, double* out);
 
 // The same call with a chosen kernel (one that runs here), so tests and
 // benchmarks can set each against the reference. All give the same bits:
@@ -19,7 +19,7 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
 // entering bar's column while Highest and Lowest keep their bits, and sum
 // across boundaries at once.
 Status mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
-                         int resolution, double* out, Kernel kernel);
+                           int resolution, double* out, Kernel kernel);
 
 // One bar's distribution with a chosen kernel, from nothing kept: the share
 // of each window bar at or below each boundary, then CPDF from them. False,
@@ -43,6 +43,9 @@ inline constexpr int not_found = -4;
 // boundary than probabilities (else sizes_differ) and at least one bin. On
 // any status but `found` the result is -1.0.
 double get_bin_value(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status);
+
+// The refusal message of a status other than `found`.
+const char* bin_status_message(int status);
 
 // The largest probability and its 1-based index; ties go to the lowest index
 // and a NaN is never taken over element 1. Needs at least one element.

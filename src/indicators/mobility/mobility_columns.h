@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "simd/lanes.h"
 #include "indicators/mobility/mobility_fast.h"
+#include "simd/lanes.h"
 
 namespace kq::mobility_fast {
 namespace {

@@ -43,7 +43,7 @@ Status random_walk_index(WalkOf walk, const double* high, const double* low, int
 }
 
 Status random_walk_index(WalkOf walk, const double* high, const double* low, int size, int period, double* out,
-                       Kernel kernel)
+                         Kernel kernel)
 {
     const bool of_highs = walk == WalkOf::highs;
     const Messages& says = of_highs ? rwihi_messages : rwilo_messages;
@@ -54,11 +54,12 @@ Status random_walk_index(WalkOf walk, const double* high, const double* low, int
     AppendWindow range_window(period);
 
     if (Status refusal = first_refusal({
-                     {size == 0 || period == 0, says.zero},
-                     {period >= size, says.too_large},
-                     {extreme_window.alloc_failed != 0, says.extreme_storage},
-                     {range_window.alloc_failed != 0, says.range_storage},
-                 }); !refusal)
+            {size == 0 || period == 0, says.zero},
+            {period >= size, says.too_large},
+            {extreme_window.alloc_failed != 0, says.extreme_storage},
+            {range_window.alloc_failed != 0, says.range_storage},
+        });
+        !refusal)
         return refusal;
 
     // The windows below are the straightforward form, and the reference every

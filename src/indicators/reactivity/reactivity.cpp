@@ -43,17 +43,18 @@ Status reactivity(const double* high, const double* low, const double* third, in
 }
 
 Status reactivity(const double* high, const double* low, const double* third, int size, int period, double* out,
-                Kernel kernel)
+                  Kernel kernel)
 {
     // A negative period passes the first two checks, and everything after
     // them needs a window of at least one bar. It is refused the way the
     // window indicators refuse it, as storage that cannot be had, and before
     // any is requested.
     if (Status refusal = first_refusal({
-                     {size == 0 || period == 0, "REACTIVITY::Passed in Array Size OR Period is Zero"},
-                     {period >= size, "REACTIVITY::Period is too large for array size"},
-                     {period < 0, allocation_error},
-                 }); !refusal)
+            {size == 0 || period == 0, "REACTIVITY::Passed in Array Size OR Period is Zero"},
+            {period >= size, "REACTIVITY::Period is too large for array size"},
+            {period < 0, allocation_error},
+        });
+        !refusal)
         return refusal;
 
     // The range buffer first, so that the midpoint buffer is released first.

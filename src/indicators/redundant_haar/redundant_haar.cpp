@@ -24,12 +24,13 @@ Status redunhaar(const double* series, int size, int scale, int levels, double* 
     DoubleArray detail(size);
 
     if (Status refusal = first_refusal({
-                     {size <= 3, "REDUNHAAR::Passed in Array Size is too small"},
-                     {levels < 1 || levels > 16, "REDUNHAAR::Passed in Resolution Level out of range"},
-                     {scale < 0 || scale > levels, "REDUNHAAR::Passed in Scale Required out of range"},
-                     {smooth.alloc_failed != 0, "REDUNHAAR::Double Matrix corrupted"},
-                     {detail.alloc_failed != 0, "REDUNHAAR::Double Array corrupted"},
-                 }); !refusal)
+            {size <= 3, "REDUNHAAR::Passed in Array Size is too small"},
+            {levels < 1 || levels > 16, "REDUNHAAR::Passed in Resolution Level out of range"},
+            {scale < 0 || scale > levels, "REDUNHAAR::Passed in Scale Required out of range"},
+            {smooth.alloc_failed != 0, "REDUNHAAR::Double Matrix corrupted"},
+            {detail.alloc_failed != 0, "REDUNHAAR::Double Array corrupted"},
+        });
+        !refusal)
         return refusal;
 
     // Row bar+1 belongs to bar `bar`; column pass+1 holds the smooth of `pass`.

@@ -1,0 +1,34 @@
+// The Mobility Oscillator's steps that its reference form, its column ring
+// and its call share; not part of the core's API.
+#ifndef KQ_INDS_INDICATORS_MOBILITY_MOBILITY_STEPS_H
+#define KQ_INDS_INDICATORS_MOBILITY_MOBILITY_STEPS_H
+
+#include "core/double_array.h"
+#include "indicators/mobility/mobility_fast.h"
+#include "simd/kernel.h"
+
+namespace kq::mobility_steps {
+
+// B(j) = (j - 1) x step + Lowest: the product first, then the sum, never
+// fused. B(n) is not forced to Highest; rounding may leave it either side.
+void fill_boundaries(DoubleArray& boundaries, double lowest, double step);
+
+void fill_pdf(DoubleArray& pdf, const DoubleArray& cpdf);
+
+// CPDF from the T Matrix's columns with a fast kernel (the portable form
+// where this build has no vector form of its own); false at a window bar
+// whose high is not at or above its low.
+bool fast_cpdf(Kernel kernel, const mobility_fast::BarStep& step, double* cpdf);
+
+// get_bin_value's checks before its search, in their order: true where they
+// decide the result.
+bool bin_decided_before_search(double price, const DoubleArray& boundaries, const DoubleArray& probabilities,
+                               int& status, double& result);
+
+// The plain search: a bin of zero width (two equal boundaries) holds nothing
+// and is passed over.
+double bin_by_search(double price, const DoubleArray& boundaries, const DoubleArray& probabilities, int& status);
+
+}  // namespace kq::mobility_steps
+
+#endif

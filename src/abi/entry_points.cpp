@@ -1,3 +1,4 @@
+// Generated from src/indicators/table.toml by tools/gen; do not edit.
 // The exported entry points, in ordinal order: each hands its arguments to
 // its indicator and, on a refusal, takes the host's failure path.
 #include "abi/refusal.h"

@@ -1,3 +1,4 @@
+// Generated from src/indicators/table.toml by tools/gen; do not edit.
 // kq_inds: technical-analysis indicators for hosts that load the library and
 // call one export at a time.
 //
@@ -37,9 +38,10 @@ KQ_INDS_API void kq_cmo(double* const series, int size, int period, double* cons
 
 // Chande momentum oscillator whose window at bar i holds cycles[i] / 2 moves
 // (truncated; a half cycle of 1 counts as 2), from -100 to 100. Bars whose
-// window reaches back before bar 0 are warm-up, wherever they fall. A cycle
-// of -1, 0 or 1 fails the whole call, bars already written included; a
-// negative size returns without writing or logging anything.
+// window reaches back before bar 0 are warm-up, wherever they fall. A cycle of
+// -1, 0 or 1 fails the whole call, bars already written included; a negative
+// size returns without writing or logging anything. Requires size >= 1 and
+// every cycles[i] >= 2.
 KQ_INDS_API void kq_dCycleCmo(double* const series, int* const cycles, int size, double* const out) noexcept;
 
 // DeMark oscillator: the rises of `high` over `period` one-bar moves as a
@@ -53,10 +55,10 @@ KQ_INDS_API void kq_demark(double* const high, double* const low, int size, int 
 // against the most probable bin's: 100 x (1 - p_close / p_peak), positive when
 // the close lies above the middle of that bin, negative below, from -100 to
 // 100. Slots 0 .. period-2 are warm-up; a series shorter than `period` gets
-// only warm-up markers. Requires period >= 5 and resolution >= 3. A call also
-// fails at the first bar whose window is flat or holds a high below its low,
-// whose top bin boundary rounds below the highest high, or whose close lies
-// outside the window's bins (a NaN close included).
+// only warm-up markers. A call also fails at the first bar whose window is
+// flat or holds a high below its low, whose top bin boundary rounds below the
+// highest high, or whose close lies outside the window's bins (a NaN close
+// included). Requires period >= 5 and resolution >= 3.
 KQ_INDS_API void kq_mo(double* const high, double* const low, double* const close, int size, int period, int resolution,
                        double* const out) noexcept;
 
@@ -68,12 +70,12 @@ KQ_INDS_API void kq_reactivity(double* const high, double* const low, double* co
                                double* const out) noexcept;
 
 // One scale of a causal, undecimated Haar decomposition of `series` in
-// `levels` averaging passes (1 to 16); pass k averages each bar with the bar
-// 2^k earlier, or with bar 0 when there is none. `scale` 0 .. levels-1 returns
-// the detail that pass removed; `scale` == levels the smooth after the last
-// pass. The details and that smooth add up to the series, within rounding.
-// No warm-up: every slot gets a value. Requires size >= 4 and
-// 0 <= scale <= levels.
+// `levels` averaging passes; pass k averages each bar with the bar 2^k
+// earlier, or with bar 0 when there is none. `scale` 0 .. levels-1 returns the
+// detail that pass removed; `scale` == levels the smooth after the last pass.
+// The details and that smooth add up to the series, within rounding. No
+// warm-up: every slot gets a value. Requires size >= 4, 0 <= scale <= levels
+// and 1 <= levels <= 16.
 KQ_INDS_API void kq_redunhaar(double* const series, int size, int scale, int levels, double* const out) noexcept;
 
 // Random walk index of the highs: how far `high` stands above the lowest low

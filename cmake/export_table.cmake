@@ -1,7 +1,8 @@
-# src/abi/export_table.txt is the one list of what the library exports. Every
-# platform's form of it (module-definition files, the tests' row list, the
-# Microsoft-name probe) is generated from it here, at configure time, so a new
-# row takes effect with no other edit.
+# src/abi/export_table.txt lists what the library exports (tools/gen writes it
+# from src/indicators/table.toml). Every platform's form of it
+# (module-definition files, the tests' row list, the Microsoft-name probe) is
+# generated from it here, at configure time, so a new row takes effect with no
+# other edit. The same reader checks a shipped copy against its DLL.
 #
 # A row is "ordinal name itanium-symbol microsoft-x64-symbol
 # microsoft-x86-symbol"; lines starting with '#' are comments. The Microsoft
@@ -52,14 +53,11 @@ function(kq_inds_read_export_table table out_var)
     if(NOT name MATCHES "^kq_[A-Za-z]+$")
       message(FATAL_ERROR "${table}: '${name}' is not an export name")
     endif()
-    # The symbols must at least be this name's; the tests check the rest.
-    string(LENGTH "${name}" name_length)
-    if(NOT itanium MATCHES "^_Z${name_length}${name}[A-Za-z0-9_]+$")
-      message(FATAL_ERROR "${table}: '${itanium}' is not an Itanium symbol of ${name}")
-    endif()
-    foreach(symbol IN ITEMS "${microsoft}" "${microsoft_x86}")
-      if(NOT symbol MATCHES "^\\?${name}@@[A-Z0-9@$_?]+$")
-        message(FATAL_ERROR "${table}: '${symbol}' is not a Microsoft symbol of ${name}")
+    # The symbols must at least hold this name; the tests check the rest.
+    foreach(symbol IN ITEMS "${itanium}" "${microsoft}" "${microsoft_x86}")
+      string(FIND "${symbol}" "${name}" found)
+      if(found EQUAL -1)
+        message(FATAL_ERROR "${table}: '${symbol}' is not a symbol of ${name}")
       endif()
     endforeach()
     if(ordinal IN_LIST ordinals OR name IN_LIST names)

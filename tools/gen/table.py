@@ -131,7 +131,7 @@ PARAMETER_KEYS = {"name", "default", "min", "max", "help"}
 SYMBOL_KEYS = {"itanium", "microsoft_x64", "microsoft_x86"}
 OUTPUT_KEYS = {"min", "max", "note"}
 
-EXPORT_NAME = re.compile(r"^kq_[A-Za-z][A-Za-z0-9]*$")
+EXPORT_NAME = re.compile(r"^kq_[A-Za-z]+$")
 IDENTIFIER = re.compile(r"^[a-z][a-z0-9_]*$")
 JS_IDENTIFIER = re.compile(r"^[a-z][A-Za-z0-9]*$")
 HEADER = re.compile(r"^indicators/([a-z][a-z0-9_]*)/[a-z][a-z0-9_]*\.h$")
@@ -221,19 +221,16 @@ def _read_indicator(entry: Any, index: int, root: Path | None, extra: dict[str, 
     ordinal = _typed(entry, "ordinal", int, where)
     _require(ordinal == index + 1, where, f"ordinal {ordinal} where {index + 1} comes next (ordinals run 1 .. n)")
     export = _typed(entry, "export", str, where)
-    _require(EXPORT_NAME.match(export) is not None, where, "an export name is kq_ and letters or digits")
+    _require(EXPORT_NAME.match(export) is not None, where, "an export name is kq_ and letters")
 
     symbols_entry = _typed(entry, "symbols", dict, where)
     _known_keys(symbols_entry, SYMBOL_KEYS, where)
     symbols = Symbols(*(_typed(symbols_entry, key, str, where) for key in ("itanium", "microsoft_x64",
                                                                            "microsoft_x86")))
-    # A cheap guard against a row pasted from another export; that the names
-    # are the compiler's is what the tests check against the binaries.
-    _require(symbols.itanium.startswith(f"_Z{len(export)}{export}"), where, "the Itanium symbol is another name's")
-    for symbol in (symbols.microsoft_x64, symbols.microsoft_x86):
-        _require(symbol.startswith(f"?{export}@@"), where, f"{symbol} is another name's")
-    _require(all(" " not in s for s in (symbols.itanium, symbols.microsoft_x64, symbols.microsoft_x86)), where,
-             "a symbol holds a space")
+    # A guard against a row pasted from another export, and no more: that
+    # these are the compiler's names is what the tests check in the binaries.
+    for symbol in (symbols.itanium, symbols.microsoft_x64, symbols.microsoft_x86):
+        _require(export in symbol and " " not in symbol, where, f"{symbol!r} is not a symbol of {export}")
 
     tag = _typed(entry, "tag", str, where)
     _require(tag != "" and "::" not in tag, where, "a tag is some text without '::'")

@@ -4,7 +4,7 @@
     check_pages.py messages --root SRC
         every message an indicator's source can log stands on its export's page, the checks
         of one sequence in the order they run, and the page lists no message the source does
-        not have; every export of the export table has a page with the sections every page
+        not have; every export of the indicator table has a page with the sections every page
         has, linked from the index.
     check_pages.py examples --root SRC --kq KQ --library LIB --cxx CXX [--update]
         the C++, kq and Python examples of every page run and print exactly what the page
@@ -22,6 +22,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import tomllib
 import traceback
 from dataclasses import dataclass
 from pathlib import Path
@@ -40,28 +41,25 @@ SECTIONS = [
     "From Python",
 ]
 
-# The tag each export puts before "::" in its messages. A message with any other tag fails the
-# check, so a new indicator cannot log unseen.
-TAGS = {
-    "CMO": "kq_cmo",
-    "DCYCLE_CMO": "kq_dCycleCmo",
-    "TDREI": "kq_demark",
-    "Mobility Oscillator": "kq_mo",
-    "REACTIVITY": "kq_reactivity",
-    "REDUNHAAR": "kq_redunhaar",
-    "RWIHI": "kq_rwihi",
-    "RWILO": "kq_rwilo",
-}
-
 STRING_LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 MESSAGE = re.compile(r"^([A-Za-z_ ]+)::\S")
 FENCE = re.compile(r"^```\s*([\w+-]*)\s*$")
 FILE_MARKER = re.compile(r"^<!-- file (\S+) -->$")
 
 
+def indicator_table(root):
+    with open(root / "src" / "indicators" / "table.toml", "rb") as file:
+        return tomllib.load(file)["indicator"]
+
+
 def exports_of_table(root):
-    rows = (line.split() for line in (root / "src" / "abi" / "export_table.txt").read_text().splitlines())
-    return [row[1] for row in rows if row and not row[0].startswith("#")]
+    return [entry["export"] for entry in indicator_table(root)]
+
+
+def tags_of_table(root):
+    """The tag each export puts before "::" in its messages. A message with any other tag fails
+    the check, so a new indicator cannot log unseen."""
+    return {entry["tag"]: entry["export"] for entry in indicator_table(root)}
 
 
 def check_sequences(text):
@@ -84,7 +82,8 @@ def check_sequences(text):
 def logged_messages(root):
     """Every message literal in the library's sources, by export, in source order, and the
     sequences of checks whose order the pages must keep."""
-    messages = {export: [] for export in TAGS.values()}
+    tags = tags_of_table(root)
+    messages = {export: [] for export in tags.values()}
     sequences = []
     problems = []
     sources = sorted(path for folder in ("src",) for path in (root / folder).rglob("*")
@@ -95,7 +94,7 @@ def logged_messages(root):
             found = MESSAGE.match(literal)
             if not found:
                 continue
-            export = TAGS.get(found.group(1))
+            export = tags.get(found.group(1))
             if export is None:
                 problems.append(f"{path.relative_to(root)}: message with an unknown tag: {literal}")
             elif literal not in messages[export]:

@@ -63,9 +63,9 @@ def tags_of_table(root):
 
 
 def check_sequences(text):
-    """The message literals of each `rejected(...)` call: checks listed in the order they run."""
+    """The message literals of each `first_refusal(...)` call: checks listed in the order they run."""
     sequences = []
-    for start in re.finditer(r"\brejected\(", text):
+    for start in re.finditer(r"\bfirst_refusal\(", text):
         depth, index = 1, start.end()
         while depth and index < len(text):
             literal = STRING_LITERAL.match(text, index)

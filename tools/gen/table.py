@@ -125,7 +125,6 @@ INDICATOR_KEYS = {
     "ordinal", "export", "symbols", "tag", "function", "header", "kernels", "command", "python", "js", "name",
     "summary", "page", "doc", "size_min", "warmup", "warmup_note", "output", "inputs", "parameters",
 }
-OPTIONAL_INDICATOR_KEYS = {"size_min", "warmup_note"}
 INPUT_KEYS = {"name", "element", "column", "constant", "min"}
 PARAMETER_KEYS = {"name", "default", "min", "max", "help"}
 SYMBOL_KEYS = {"itanium", "microsoft_x64", "microsoft_x86"}
@@ -137,8 +136,8 @@ JS_IDENTIFIER = re.compile(r"^[a-z][A-Za-z0-9]*$")
 HEADER = re.compile(r"^indicators/([a-z][a-z0-9_]*)/[a-z][a-z0-9_]*\.h$")
 WARMUP = re.compile(r"^([a-z][a-z0-9_]*)(?: ([-+]) ([0-9]+))?$")
 
-# What the C++ table has room for: Arguments holds up to this many double
-# series and one int series.
+# kq::api::Arguments has one pointer for an int series (its room for double
+# series and parameters grows with the table).
 MAX_INT_INPUTS = 1
 
 

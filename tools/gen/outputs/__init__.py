@@ -11,8 +11,10 @@ the hand-written files it splices into are read. It may also define
     TABLE_KEYS = {"indicator": {...}, "input": {...}, "parameter": {...}}
 
 naming keys of table.toml that it reads and table.py does not know, so that
-any other unknown key is still an error. Outputs must not depend on one
-another, on the clock or on the machine: equal tables give equal bytes.
+any other unknown key is still an error. A key every entry must have goes into
+the sample entry of tests/generator/sample/ too (generated.sample_indicator
+adds it to a copy of the table). Outputs must not depend on one another, on
+the clock or on the machine: equal tables give equal bytes.
 """
 
 from __future__ import annotations

@@ -1,26 +1,27 @@
 // kq-inds: the kq_inds indicators compiled to WebAssembly. Each call of the
 // default export loads a fresh module and returns the API bound to it.
 import createKqIndsModule from './kq_inds_wasm.mjs';
+import { INDICATORS as TABLE } from './table.js';
 
 // The library's warm-up marker.
 export const NO_VALUE = 3.4e38;
 
-// The defaults of the kq tool, so that a call without options shows what
-// `kq all` shows.
-export const DEFAULTS = Object.freeze({
-  cmo: Object.freeze({ period: 14 }),
-  dynamicCycleCmo: Object.freeze({ cycle: 20 }),
-  demark: Object.freeze({ period: 14 }),
-  mobility: Object.freeze({ period: 10, resolution: 20 }),
-  reactivity: Object.freeze({ period: 14 }),
-  redundantHaar: Object.freeze({ scale: 4, levels: 4 }),
-  rwiHigh: Object.freeze({ period: 14 }),
-  rwiLow: Object.freeze({ period: 14 }),
-});
+// The indicator table, frozen all the way down.
+function frozen(value) {
+  if (typeof value === 'object' && value !== null) Object.values(value).forEach(frozen);
+  return Object.freeze(value);
+}
+export const INDICATORS = frozen(TABLE);
 
-const LOG_FILE = '/kq_inds.txt';
+// Each function's defaults: its options, and the one value an int series
+// gives every bar when it is left out.
+export const DEFAULTS = frozen(Object.fromEntries(INDICATORS.map((indicator) => [indicator.function,
+  Object.fromEntries([
+    ...indicator.inputs.filter((input) => input.element === 'int').map((input) => [input.name, input.constant]),
+    ...indicator.parameters.map((parameter) => [parameter.name, parameter.default]),
+  ])])));
 
-// A call the library refused: `message` is its line from kq_inds.txt.
+// A call the library refused: `message` is the library's own message.
 export class KqIndsError extends Error {
   constructor(message, exportName) {
     super(message);
@@ -43,11 +44,6 @@ function toInt(name, value) {
   if (!Number.isInteger(value) || value < -2147483648 || value > 2147483647)
     throw new RangeError(`${name} must be a whole number that fits an int (got ${value})`);
   return value;
-}
-
-function option(options, defaults, key) {
-  const value = options?.[key];
-  return value === undefined ? defaults[key] : value;
 }
 
 function sameLength(names, series) {
@@ -75,46 +71,39 @@ export default async function loadKqInds(moduleOptions = {}) {
   }
   const module = await createKqIndsModule(options);
 
-  function readLog() {
-    try {
-      const text = module.FS.readFile(LOG_FILE, { encoding: 'utf8' });
-      const line = text.split('\n')[0].replace(/\r$/, '');
-      return line === '' ? 'no message (kq_inds.txt is empty)' : line;
-    } catch {
-      return null;
-    }
-  }
-
-  // Copies the series into module memory (those named in `intNames` as
-  // int32, the others as float64), calls `fn` with their pointers, the size,
-  // the parameters and the output pointer, and copies the output out; every
+  // Lays the series out in module memory (an int series as int32, the others
+  // as float64), with the lists of their pointers and of the parameters that
+  // the module's one entry reads, calls it and copies the output out. Every
   // block is freed on every path, so calls do not grow the heap.
-  function call(exportName, fn, series, intNames, params, raw) {
-    const size = Object.values(series)[0].length;
+  function call(indicator, inputs, size, parameters, raw) {
     const blocks = [];
     try {
       const alloc = (byteCount) => {
         const pointer = module._malloc(Math.max(byteCount, 8));
-        if (pointer === 0) throw new RangeError(`${exportName}: no memory for ${size} bars`);
+        if (pointer === 0) throw new RangeError(`${indicator.export}: no memory for ${size} bars`);
         blocks.push(pointer);
         return pointer;
       };
-      const pointers = Object.entries(series).map(([name, values]) => {
-        const isInt = intNames.includes(name);
-        const pointer = alloc(size * (isInt ? 4 : 8));
-        if (isInt) module.HEAP32.set(values, pointer / 4);
-        else module.HEAPF64.set(values, pointer / 8);
-        return pointer;
+      const reals = [];
+      let integers = 0;
+      indicator.inputs.forEach((input, i) => {
+        if (input.element === 'int') {
+          integers = alloc(size * 4);
+          module.HEAP32.set(inputs[i], integers / 4);
+        } else {
+          const pointer = alloc(size * 8);
+          module.HEAPF64.set(inputs[i], pointer / 8);
+          reals.push(pointer);
+        }
       });
+      const realList = alloc(reals.length * 4);
+      module.HEAPU32.set(reals, realList / 4);
+      const parameterList = alloc(parameters.length * 4);
+      module.HEAP32.set(parameters, parameterList / 4);
       const out = alloc(size * 8);
-      try {
-        module.FS.unlink(LOG_FILE);
-      } catch {
-        // No earlier failure left a log.
-      }
-      fn(...pointers, size, ...params, out);
-      const refusal = readLog();
-      if (refusal !== null) throw new KqIndsError(refusal, exportName);
+      const refusal = module._kq_wasm_compute(indicator.ordinal, realList, integers, size, parameterList, out);
+      // The message lives until the next call: read it now.
+      if (refusal !== 0) throw new KqIndsError(module.UTF8ToString(refusal), indicator.export);
       // The heap views are renewed when memory grows: read them after the call.
       const result = new Float64Array(module.HEAPF64.buffer, out, size).slice();
       if (!raw) for (let i = 0; i < size; ++i) if (result[i] === NO_VALUE) result[i] = NaN;
@@ -124,53 +113,47 @@ export default async function loadKqInds(moduleOptions = {}) {
     }
   }
 
-  // Checks the series and the parameters (named in the export's order, the
-  // missing ones taken from `defaults`) before anything is copied or called.
-  function indicator(exportName, fn, series, defaults, options, intNames = []) {
-    for (const [name, values] of Object.entries(series)) checkSeries(name, values);
-    sameLength(Object.keys(series), Object.values(series));
-    const params = Object.keys(defaults).map((name) => toInt(name, option(options, defaults, name)));
-    return call(exportName, fn, series, intNames, params, options?.raw);
+  // An int series given as one number gives it to every bar; an omitted one
+  // takes the table's constant.
+  function intSeries(input, values, size) {
+    const value = values === undefined ? input.constant : values;
+    if (typeof value === 'number') return new Int32Array(size).fill(toInt(input.name, value));
+    const ints = new Int32Array(value.length);
+    for (let i = 0; i < value.length; ++i) ints[i] = toInt(`${input.name}[${i}]`, Number(value[i]));
+    return ints;
   }
 
-  function cycleSeries(cycles, size) {
-    if (typeof cycles === 'number') return new Int32Array(size).fill(toInt('cycles', cycles));
-    checkSeries('cycles', cycles);
-    const ints = new Int32Array(cycles.length);
-    for (let i = 0; i < cycles.length; ++i) ints[i] = toInt(`cycles[${i}]`, Number(cycles[i]));
-    return ints;
+  // The function of one indicator: its series in the table's order, then the
+  // options. The series and the parameters (the missing ones the table's
+  // defaults) are checked before anything is copied or called.
+  function bind(indicator) {
+    const firstReal = indicator.inputs.findIndex((input) => input.element !== 'int');
+    const fn = (...args) => {
+      const options = args[indicator.inputs.length];
+      indicator.inputs.forEach((input, i) => {
+        const value = args[i];
+        if (input.element === 'int' && (value === undefined || typeof value === 'number')) return;
+        checkSeries(input.name, value);
+      });
+      const size = args[firstReal].length;
+      const inputs = indicator.inputs.map((input, i) => (input.element === 'int' ? intSeries(input, args[i], size)
+        : args[i]));
+      sameLength(indicator.inputs.map((input) => input.name), inputs);
+      const parameters = indicator.parameters.map(({ name, default: fallback }) => {
+        const value = options?.[name];
+        return toInt(name, value === undefined ? fallback : value);
+      });
+      return call(indicator, inputs, size, parameters, options?.raw);
+    };
+    return Object.defineProperty(fn, 'name', { value: indicator.function });
   }
 
   const api = {
     NO_VALUE,
     DEFAULTS,
+    INDICATORS,
     KqIndsError,
-
-    cmo: (series, options) => indicator('kq_cmo', module._kq_wasm_cmo, { series }, DEFAULTS.cmo, options),
-
-    dynamicCycleCmo(series, cycles = DEFAULTS.dynamicCycleCmo.cycle, options) {
-      checkSeries('series', series);
-      return indicator('kq_dCycleCmo', module._kq_wasm_dcyclecmo, { series, cycles: cycleSeries(cycles, series.length) },
-        {}, options, ['cycles']);
-    },
-
-    demark: (high, low, options) =>
-      indicator('kq_demark', module._kq_wasm_demark, { high, low }, DEFAULTS.demark, options),
-
-    mobility: (high, low, close, options) =>
-      indicator('kq_mo', module._kq_wasm_mo, { high, low, close }, DEFAULTS.mobility, options),
-
-    reactivity: (high, low, third, options) =>
-      indicator('kq_reactivity', module._kq_wasm_reactivity, { high, low, third }, DEFAULTS.reactivity, options),
-
-    redundantHaar: (series, options) =>
-      indicator('kq_redunhaar', module._kq_wasm_redunhaar, { series }, DEFAULTS.redundantHaar, options),
-
-    rwiHigh: (high, low, options) =>
-      indicator('kq_rwihi', module._kq_wasm_rwihi, { high, low }, DEFAULTS.rwiHigh, options),
-
-    rwiLow: (high, low, options) =>
-      indicator('kq_rwilo', module._kq_wasm_rwilo, { high, low }, DEFAULTS.rwiLow, options),
+    ...Object.fromEntries(INDICATORS.map((indicator) => [indicator.function, bind(indicator)])),
 
     // The module's heap in bytes, for callers that watch memory.
     heapBytes() {

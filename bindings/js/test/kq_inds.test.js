@@ -3,8 +3,10 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it, before } from 'node:test';
 
+import { pathToFileURL } from 'node:url';
+
 import {
-  bitsOf, dataDir, firstDifference, kqRefusal, loadPackage, parseDouble, parseKqCsv, runKq, writeTempCsv,
+  bitsOf, dataDir, firstDifference, kqRefusal, loadPackage, packageDir, parseDouble, parseKqCsv, runKq, writeTempCsv,
 } from '../testing/native.js';
 
 let pkg;
@@ -18,7 +20,8 @@ before(async () => {
 // fed the input columns kq printed (the doubles it read).
 const commands = {
   cmo: { column: 'kq_cmo', call: (k, c, o) => k.cmo(c.close, o) },
-  dcyclecmo: { column: 'kq_dCycleCmo', call: (k, c, o) => k.dynamicCycleCmo(c.close, o.cycle ?? 20, o) },
+  // kq's --cycle is the one cycle of every bar; left out, the package's default.
+  dcyclecmo: { column: 'kq_dCycleCmo', call: (k, c, { cycle, ...o }) => k.dynamicCycleCmo(c.close, cycle, o) },
   demark: { column: 'kq_demark', call: (k, c, o) => k.demark(c.high, c.low, o) },
   mo: { column: 'kq_mo', call: (k, c, o) => k.mobility(c.high, c.low, c.close, o) },
   reactivity: { column: 'kq_reactivity', call: (k, c, o) => k.reactivity(c.high, c.low, c.volume, o) },
@@ -175,12 +178,72 @@ describe('refusals', () => {
     assert.ok(Number.isFinite(kq.cmo(c.close, { period: 5 })[10]));
   });
 
-  it('a refused call mid-series (a cycle of 1 at the last bar)', () => {
+  // Bars that the calls refuse at some bar, not at their first checks. (The
+  // one formatted message, the Mobility Oscillator's CPFD guard, is reached
+  // by no input.)
+  function barsFile(rows) {
+    const lines = rows.map(([high, low, close], i) => `d${i},${high},${low},${close},1000,${i === rows.length - 1 ? 1 : 20}`);
+    return writeTempCsv('refused.csv', `date,high,low,close,volume,cycle\n${lines.join('\n')}\n`);
+  }
+  const walk = Array.from({ length: 30 }, (_, i) => [101 + (i % 7), 99 - (i % 5), 100 + (i % 3)]);
+  const dataRefusals = [
+    ['flat bars', Array.from({ length: 30 }, () => [100, 100, 100]), 'mo', {}],
+    ['a high below its low', walk.map((bar, i) => (i === 20 ? [90, 110, 100] : bar)), 'mo', {}],
+    ['a NaN close', walk.map((bar, i) => (i === 25 ? [bar[0], bar[1], 'nan'] : bar)), 'mo', {}],
+    ['a close above every high', walk.map((bar, i) => (i === 25 ? [bar[0], bar[1], 1000] : bar)), 'mo', {}],
+    ['too few bars', walk.slice(0, 1), 'cmo', {}],
+    ['too few bars', walk.slice(0, 3), 'redunhaar', {}],
+    ['a cycle of 1 at the last bar', walk, 'dcyclecmo', { 'cycles-column': 'cycle' }],
+  ];
+  it('carry the core\'s message, refused at a later bar or on the data', () => {
+    for (const [what, rows, command, options] of dataRefusals) {
+      const file = barsFile(rows);
+      const refusal = kqRefusal(kqArgs(command, file, options));
+      assert.equal(refusal.status, 2, `kq ${command} on ${what}`);
+      const c = runKqInputs(file);
+      const call = command === 'dcyclecmo' ? () => kq.dynamicCycleCmo(c.close, c.cycle.map(Number))
+        : () => commands[command].call(kq, c, {});
+      assert.throws(call, (e) => e instanceof pkg.KqIndsError && e.message === refusal.message
+        && e.export === refusal.exportName, `${command} on ${what}: native refuses with "${refusal.message}"`);
+    }
+  });
+
+  it('each carry their own message: none is left from the call before', () => {
     const c = runKqInputs(file);
-    const cycles = new Int32Array(c.close.length).fill(20);
-    cycles[cycles.length - 1] = 1;
-    assert.throws(() => kq.dynamicCycleCmo(c.close, cycles), (e) => e instanceof pkg.KqIndsError
-      && e.message.startsWith('DCYCLE_CMO::'));
+    const messages = refused.map(([command, options]) => kqRefusal(kqArgs(command, file, options)).message);
+    for (let round = 0; round < 2; ++round) {
+      refused.forEach(([command, options], i) => {
+        assert.throws(() => commands[command].call(kq, c, options), { message: messages[i] });
+        assert.ok(commands.cmo.call(kq, c, {}) instanceof Float64Array);
+      });
+    }
+  });
+
+  it('an allocation the module cannot make is a refusal too, and the module goes on', () => {
+    const c = runKqInputs(file);
+    const heap = kq.heapBytes();
+    assert.throws(() => kq.mobility(c.high, c.low, c.close, { resolution: 2 ** 28 - 2 }),
+      (e) => e instanceof pkg.KqIndsError && e.export === 'kq_mo' && / Memory Allocation Error$/.test(e.message));
+    assert.equal(kq.heapBytes(), heap);
+    assertSameBits(kq.mobility(c.high, c.low, c.close, { raw: true }), runKq(['mo', file, '--raw']).kq_mo, 'kq_mo after');
+  });
+});
+
+describe('the module', () => {
+  it('has no file system, and knows no log file', async () => {
+    const { default: createModule } = await import(pathToFileURL(join(packageDir, 'kq_inds_wasm.mjs')).href);
+    const wasm = readFileSync(join(packageDir, 'kq_inds_wasm.wasm'));
+    const module = await createModule({ wasmBinary: wasm });
+    assert.equal(module.FS, undefined);
+    assert.equal(typeof module._kq_wasm_compute, 'function');
+    for (const name of ['kq_inds_wasm.wasm', 'kq_inds_wasm.mjs', 'index.js', 'table.js'])
+      assert.ok(!readFileSync(join(packageDir, name)).includes('kq_inds.txt'), `${name} names the log file`);
+  });
+
+  it('keeps its table and defaults from callers', () => {
+    assert.throws(() => { pkg.DEFAULTS.cmo.period = 3; }, TypeError);
+    assert.throws(() => { pkg.INDICATORS[3].parameters[1].default = 3; }, TypeError);
+    assert.throws(() => { kq.INDICATORS[1].inputs.pop(); }, TypeError);
   });
 });
 

@@ -1,38 +1,16 @@
-// The eight indicators as the page shows them: the export, its parameters
-// with the kq tool's defaults, and the package call over the bars.
-import { DEFAULTS } from 'kq-inds';
+// The indicators as the page shows them, all from the package's table: the
+// export, its title, its parameters with their defaults, and the package call
+// over the bars (each double series read from the column kq reads it from;
+// an int series is a parameter here, one value for every bar).
+import { DEFAULTS, INDICATORS as TABLE } from 'kq-inds';
 
-export const INDICATORS = [
-  {
-    export: 'kq_cmo', title: 'CMO', params: { period: DEFAULTS.cmo.period },
-    compute: (kq, b, p) => kq.cmo(b.close, { ...p, raw: true }),
+export const INDICATORS = TABLE.map((indicator) => ({
+  export: indicator.export,
+  title: indicator.title,
+  params: { ...DEFAULTS[indicator.function] },
+  compute(kq, bars, params) {
+    const series = indicator.inputs.map((input) => (input.element === 'int' ? params[input.name] : bars[input.column]));
+    const options = Object.fromEntries(indicator.parameters.map(({ name }) => [name, params[name]]));
+    return kq[indicator.function](...series, { ...options, raw: true });
   },
-  {
-    export: 'kq_dCycleCmo', title: 'Dynamic-cycle CMO', params: { cycle: DEFAULTS.dynamicCycleCmo.cycle },
-    compute: (kq, b, p) => kq.dynamicCycleCmo(b.close, p.cycle, { raw: true }),
-  },
-  {
-    export: 'kq_demark', title: 'DeMark oscillator', params: { period: DEFAULTS.demark.period },
-    compute: (kq, b, p) => kq.demark(b.high, b.low, { ...p, raw: true }),
-  },
-  {
-    export: 'kq_mo', title: 'Mobility Oscillator', params: { ...DEFAULTS.mobility },
-    compute: (kq, b, p) => kq.mobility(b.high, b.low, b.close, { ...p, raw: true }),
-  },
-  {
-    export: 'kq_reactivity', title: 'Reactivity', params: { period: DEFAULTS.reactivity.period },
-    compute: (kq, b, p) => kq.reactivity(b.high, b.low, b.volume, { ...p, raw: true }),
-  },
-  {
-    export: 'kq_redunhaar', title: 'Redundant Haar', params: { ...DEFAULTS.redundantHaar },
-    compute: (kq, b, p) => kq.redundantHaar(b.close, { ...p, raw: true }),
-  },
-  {
-    export: 'kq_rwihi', title: 'RWI of the highs', params: { period: DEFAULTS.rwiHigh.period },
-    compute: (kq, b, p) => kq.rwiHigh(b.high, b.low, { ...p, raw: true }),
-  },
-  {
-    export: 'kq_rwilo', title: 'RWI of the lows', params: { period: DEFAULTS.rwiLow.period },
-    compute: (kq, b, p) => kq.rwiLow(b.high, b.low, { ...p, raw: true }),
-  },
-];
+}));

@@ -10,8 +10,8 @@ namespace kq::host {
 
 enum ExitStatus : int {
     kSuccess = 0,
-    kBadInput = 1,    // the command line, the input file, the library or its symbols
-    kCallFailed = 2,  // the library refused a call and logged why
+    kBadInput = 1,    // the command line or the input file
+    kCallFailed = 2,  // the core refused a call, with its message
 };
 
 class Error : public std::runtime_error {

@@ -1,43 +1,24 @@
-// One run of kq: read the bars of each file, call the chosen exports, write
-// the CSV.
+// One run of kq: read the bars of each file, call the chosen indicators,
+// write the CSV.
 #ifndef KQ_TOOLS_KQ_RUN_H
 #define KQ_TOOLS_KQ_RUN_H
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "csv.h"
 #include "error.h"
-#include "indicators.h"
+#include "request.h"
 
 namespace kq::host {
-
-// The columns behind an export's selectable inputs.
-struct Columns {
-    std::string series{kDefaultColumn};
-    std::string third{kDefaultThirdColumn};
-    std::optional<std::string> cycles;  // per-bar cycles; without it every bar gets `cycle`
-    int cycle = kDefaultCycle;
-};
-
-struct Request {
-    const Export* target;
-    Columns columns;
-    std::vector<int> parameters;  // as the export's Indicator::parameters lists them
-};
-
-// The request that `kq all` makes of an export.
-Request default_request(const Export& target);
 
 struct Settings {
     std::vector<std::string> files;         // "-" is standard input
     std::optional<std::string> output;      // one file only; standard output when absent
     std::optional<std::string> output_dir;  // one CSV per input, named as the input
-    std::optional<std::filesystem::path> library;
-    bool raw = false;            // NO_VALUE printed as a number instead of an empty cell
-    bool keep_computed = false;  // a refusal empties its own column only, instead of the whole output
+    bool raw = false;                       // NO_VALUE printed as a number instead of an empty cell
+    bool keep_computed = false;             // a refusal empties its own column only, instead of the whole output
     Missing missing = Missing::error;
     unsigned jobs = 0;  // files at once with output_dir; 0: one per processor
 };

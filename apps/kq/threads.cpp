@@ -5,7 +5,6 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <chrono>
 #include <thread>
 #endif
 
@@ -13,20 +12,10 @@ namespace kq::host {
 
 #if defined(_WIN32)
 
-static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
+static_assert(sizeof(SRWLOCK) == sizeof(void*));
 
 void Mutex::lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
 void Mutex::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
-
-void Condition::wait(Mutex& mutex)
-{
-    SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&state_), reinterpret_cast<PSRWLOCK>(&mutex.state_),
-                              INFINITE, 0);
-}
-
-void Condition::notify_all() { WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&state_)); }
-
-void sleep_milliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
 unsigned processor_count()
 {
@@ -58,8 +47,6 @@ void run_on_threads(unsigned workers, const std::function<void()>& work)
 }
 
 #else
-
-void sleep_milliseconds(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 unsigned processor_count()
 {

@@ -7,7 +7,6 @@
 #include <functional>
 
 #if !defined(_WIN32)
-#include <condition_variable>
 #include <mutex>
 #endif
 
@@ -23,41 +22,11 @@ public:
     void unlock();
 
 private:
-    friend class Condition;
     void* state_ = nullptr;  // an SRWLOCK, which is one pointer, zero when free
-};
-
-class Condition {
-public:
-    Condition() = default;
-    Condition(const Condition&) = delete;
-    Condition& operator=(const Condition&) = delete;
-    // Called with `mutex` locked; returns with it locked again.
-    void wait(Mutex& mutex);
-    void notify_all();
-
-private:
-    void* state_ = nullptr;  // a CONDITION_VARIABLE, likewise
 };
 #else
 using Mutex = std::mutex;
-
-class Condition {
-public:
-    void wait(Mutex& mutex)
-    {
-        std::unique_lock<Mutex> held(mutex, std::adopt_lock);
-        condition_.wait(held);
-        held.release();
-    }
-    void notify_all() { condition_.notify_all(); }
-
-private:
-    std::condition_variable condition_;
-};
 #endif
-
-void sleep_milliseconds(unsigned milliseconds);
 
 // Logical processors this process may run on; at least 1.
 unsigned processor_count();

@@ -1,51 +1,38 @@
 // kq end to end: the built tool, run as a user runs it, checked against the
-// library's own functions called directly on the same bars. Every case names
-// its export and is skipped while the export table has no row for it.
+// core's own functions called directly on the same bars. No run of kq may
+// create or change the library's log file in its working directory.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/indicator_table.h"
+#include "core/no_value.h"
+#include "core/status.h"
 #include "export_call.h"
-#include "kq_inds.h"
+#include "indicators/cmo/cmo.h"
+#include "indicators/demark/demark.h"
+#include "indicators/dynamic_cycle_cmo/dynamic_cycle_cmo.h"
+#include "indicators/mobility/mobility.h"
+#include "indicators/random_walk_index/random_walk_index.h"
+#include "indicators/reactivity/reactivity.h"
+#include "indicators/redundant_haar/redundant_haar.h"
 
 namespace kq::test {
 namespace {
-
-struct ExportRow {
-    std::string name;
-    std::string symbol;
-};
-
-const std::vector<ExportRow>& export_table()
-{
-    static const std::vector<ExportRow> rows = {
-#define KQ_EXPORT(ordinal, name, itanium, microsoft) {#name, itanium},
-#include "export_table.inc"
-#undef KQ_EXPORT
-    };
-    return rows;
-}
-
-const ExportRow* find_export(const std::string& name)
-{
-    for (const ExportRow& row : export_table())
-        if (row.name == name) return &row;
-    return nullptr;
-}
-
-#define SKIP_UNLESS_EXPORTED(name)                                                                                     \
-    if (find_export(name) == nullptr) GTEST_SKIP() << (name) << " is not in the export table yet"
 
 std::string read_file(const std::filesystem::path& path)
 {
@@ -70,6 +57,16 @@ std::vector<std::string> split(const std::string& line)
     return cells;
 }
 
+std::string join(const std::vector<std::string>& cells)
+{
+    std::string line;
+    for (const std::string& cell : cells) {
+        if (&cell != &cells.front()) line += ',';
+        line += cell;
+    }
+    return line;
+}
+
 double parse_double(const std::string& text)
 {
     char* end = nullptr;
@@ -80,26 +77,42 @@ double parse_double(const std::string& text)
 
 std::string data_file(const std::string& name) { return std::string(KQ_DATA_DIR) + "/" + name; }
 
-// A bundled file of bars, read here independently of kq's own reader.
+bool is_missing(std::string cell)
+{
+    std::transform(cell.begin(), cell.end(), cell.begin(), [](unsigned char c) { return std::tolower(c); });
+    return cell.empty() || cell == "null" || cell == "nan" || cell == "na" || cell == "n/a" || cell == "-";
+}
+
+// What kq is told to do with a missing value (--missing).
+enum class Holes { error, nan, skip };
+
+// A file of bars, read here independently of kq's own reader. Missing cells
+// are NaN, or with Holes::skip drop their bar when in a column `kq all` reads.
 struct Bars {
     std::string header;
     std::vector<std::string> lines;
+    std::vector<std::string> dates;
     std::vector<double> open, high, low, close, volume;
     std::vector<int> cycles;  // for the cycle column that cycle_file() adds
     int size = 0;
 
-    explicit Bars(const std::string& file)
+    explicit Bars(const std::string& file, Holes holes = Holes::error)
     {
         std::istringstream stream(read_file(file));
         std::getline(stream, header);
         EXPECT_EQ(header, "date,open,high,low,close,volume");
+        const auto number = [](const std::string& cell) { return is_missing(cell) ? kNaN : parse_double(cell); };
         for (std::string line; std::getline(stream, line);) {
             const std::vector<std::string> cells = split(line);
-            open.push_back(parse_double(cells.at(1)));
-            high.push_back(parse_double(cells.at(2)));
-            low.push_back(parse_double(cells.at(3)));
-            close.push_back(parse_double(cells.at(4)));
-            volume.push_back(parse_double(cells.at(5)));
+            const bool read_missing = std::any_of(cells.begin() + 2, cells.end(), is_missing);
+            EXPECT_TRUE(holes != Holes::error || !read_missing) << line;
+            if (holes == Holes::skip && read_missing) continue;
+            dates.push_back(cells.at(0));
+            open.push_back(number(cells.at(1)));
+            high.push_back(number(cells.at(2)));
+            low.push_back(number(cells.at(3)));
+            close.push_back(number(cells.at(4)));
+            volume.push_back(number(cells.at(5)));
             cycles.push_back(4 + static_cast<int>(lines.size() * 7 % 37));
             lines.push_back(line);
         }
@@ -182,73 +195,74 @@ std::string shell_quoted(const std::string& text)
     return quoted + "'";
 }
 
-// A call of the library's own function, linked into this test, on copies of
-// the bars' columns (the exports take pointers to data they may write).
-using Direct = std::function<void(const Bars&, double* out)>;
+// A call of the core's own function, linked into this test.
+using Direct = std::function<Status(const Bars&, double* out)>;
 using Column = std::vector<double> Bars::*;
 
 Direct cmo(Column series, int period)
 {
-    return [=](const Bars& b, double* out) {
-        std::vector<double> values = b.*series;
-        kq_cmo(values.data(), b.size, period, out);
-    };
+    return [=](const Bars& b, double* out) { return kq::cmo((b.*series).data(), b.size, period, out); };
 }
 
 // The same cycle at every bar.
 Direct dcycle_cmo(Column series, int cycle)
 {
     return [=](const Bars& b, double* out) {
-        std::vector<double> values = b.*series;
-        std::vector<int> cycles(values.size(), cycle);
-        kq_dCycleCmo(values.data(), cycles.data(), b.size, out);
+        const std::vector<int> cycles(static_cast<std::size_t>(b.size), cycle);
+        return kq::dynamic_cycle_cmo((b.*series).data(), cycles.data(), b.size, out);
     };
 }
 
 Direct dcycle_cmo_on_the_cycle_column(Column series)
 {
     return [=](const Bars& b, double* out) {
-        std::vector<double> values = b.*series;
-        std::vector<int> cycles = b.cycles;
-        kq_dCycleCmo(values.data(), cycles.data(), b.size, out);
+        return kq::dynamic_cycle_cmo((b.*series).data(), b.cycles.data(), b.size, out);
     };
 }
 
-// kq_demark, kq_rwihi or kq_rwilo.
-Direct high_low(decltype(&kq_demark) function, int period)
+// kq::demark, kq::rwihi or kq::rwilo.
+using HighLow = Status (*)(const double* high, const double* low, int size, int period, double* out);
+
+Direct high_low(HighLow function, int period)
 {
-    return [=](const Bars& b, double* out) {
-        std::vector<double> high = b.high, low = b.low;
-        function(high.data(), low.data(), b.size, period, out);
-    };
+    return [=](const Bars& b, double* out) { return function(b.high.data(), b.low.data(), b.size, period, out); };
 }
 
 Direct mo(int period, int resolution)
 {
     return [=](const Bars& b, double* out) {
-        std::vector<double> high = b.high, low = b.low, close = b.close;
-        kq_mo(high.data(), low.data(), close.data(), b.size, period, resolution, out);
+        return kq::mobility_oscillator(b.high.data(), b.low.data(), b.close.data(), b.size, period, resolution, out);
     };
 }
 
 Direct reactivity(Column third, int period)
 {
     return [=](const Bars& b, double* out) {
-        std::vector<double> high = b.high, low = b.low, values = b.*third;
-        kq_reactivity(high.data(), low.data(), values.data(), b.size, period, out);
+        return kq::reactivity(b.high.data(), b.low.data(), (b.*third).data(), b.size, period, out);
     };
 }
 
 Direct redunhaar(Column series, int scale, int levels)
 {
-    return [=](const Bars& b, double* out) {
-        std::vector<double> values = b.*series;
-        kq_redunhaar(values.data(), b.size, scale, levels, out);
-    };
+    return [=](const Bars& b, double* out) { return kq::redunhaar((b.*series).data(), b.size, scale, levels, out); };
 }
 
-// Runs in the fixture's own directory, which is also where both the library
-// called directly and the one kq loads write their log file.
+// What the core gives: its values, or its refusal's message.
+struct Computed {
+    std::vector<double> out;
+    std::optional<std::string> refusal;
+};
+
+Computed compute(const Bars& bars, const Direct& call_core)
+{
+    Computed computed{std::vector<double>(static_cast<std::size_t>(bars.size)), std::nullopt};
+    const Status status = call_core(bars, computed.out.data());
+    if (!status) computed = Computed{{}, std::string(status.message())};
+    return computed;
+}
+
+// Runs kq in the fixture's own directory, where the library's log file would
+// be written: every run must leave it as it was, absent or not.
 class Kq : public ExportTest {
 protected:
     static Outcome kq(const std::vector<std::string>& arguments, const std::string& tool = KQ_TOOL,
@@ -257,16 +271,22 @@ protected:
         std::string command = shell_quoted(tool);
         for (const std::string& argument : arguments) command.append(" ").append(shell_quoted(argument));
         command += " >kq.stdout 2>kq.stderr <" + shell_quoted(input);
+        const std::optional<std::string> log = read_log();
         const int raw = std::system(command.c_str());
         Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("kq.stdout"), read_file("kq.stderr")};
         std::filesystem::remove("kq.stdout");
         std::filesystem::remove("kq.stderr");
+        EXPECT_EQ(read_log(), log) << "kq touched the log file: " << command;
         return run;
     }
 
-    std::vector<double> direct(const Bars& bars, const Direct& call_export)
+    // A successful call, every slot written.
+    std::vector<double> direct(const Bars& bars, const Direct& call_core)
     {
-        return call(bars.size, [&](double* out) { call_export(bars, out); }).out;
+        Status status;
+        const std::vector<double> out = call(bars.size, [&](double* slots) { status = call_core(bars, slots); }).out;
+        EXPECT_TRUE(status.ok()) << status.message();
+        return out;
     }
 };
 
@@ -282,12 +302,12 @@ const std::vector<Defaults>& defaults()
     static const std::vector<Defaults> table = {
         {"kq_cmo", {"close"}, cmo(&Bars::close, 14)},
         {"kq_dCycleCmo", {"close"}, dcycle_cmo(&Bars::close, 20)},
-        {"kq_demark", {"high", "low"}, high_low(kq_demark, 14)},
+        {"kq_demark", {"high", "low"}, high_low(kq::demark, 14)},
         {"kq_mo", {"high", "low", "close"}, mo(10, 20)},
         {"kq_reactivity", {"high", "low", "volume"}, reactivity(&Bars::volume, 14)},
         {"kq_redunhaar", {"close"}, redunhaar(&Bars::close, 4, 4)},
-        {"kq_rwihi", {"high", "low"}, high_low(kq_rwihi, 14)},
-        {"kq_rwilo", {"high", "low"}, high_low(kq_rwilo, 14)},
+        {"kq_rwihi", {"high", "low"}, high_low(kq::rwihi, 14)},
+        {"kq_rwilo", {"high", "low"}, high_low(kq::rwilo, 14)},
     };
     return table;
 }
@@ -307,21 +327,21 @@ TEST_F(Kq, AllHasOneColumnPerExport)
     std::vector<std::string> expected = {"date"};
     for (const std::string input : {"open", "high", "low", "close", "volume"}) {
         bool used = false;
-        for (const ExportRow& row : export_table()) {
-            const Defaults* entry = find_defaults(row.name);
-            ASSERT_NE(entry, nullptr) << row.name << " has no test case here";
+        for (const api::Indicator& indicator : api::indicators()) {
+            const Defaults* entry = find_defaults(std::string(indicator.export_name));
+            ASSERT_NE(entry, nullptr) << indicator.export_name << " has no test case here";
             for (const std::string& name : entry->inputs) used = used || name == input;
         }
         if (used) expected.push_back(input);
     }
-    for (const ExportRow& row : export_table()) expected.push_back(row.name);
+    for (const api::Indicator& indicator : api::indicators()) expected.emplace_back(indicator.export_name);
     const Csv csv(run.out);
     EXPECT_EQ(csv.header, expected);
     ASSERT_EQ(csv.rows.size(), 249u);
     EXPECT_EQ(csv.rows.front().front(), "2000-09-27");
     EXPECT_EQ(csv.rows.back().front(), "2001-09-27");
     const Bars bars(data_file("msft.csv"));
-    for (std::size_t c = 1; c < expected.size() - export_table().size(); ++c)
+    for (std::size_t c = 1; c < expected.size() - api::indicators().size(); ++c)
         EXPECT_TRUE(same_doubles(csv.doubles(expected[c], false), bars.column(expected[c]))) << expected[c];
 }
 
@@ -333,11 +353,9 @@ class KqAll : public Kq, public ::testing::WithParamInterface<Defaults> {};
 TEST_P(KqAll, MatchesDirectCallsWithTheDefaults)
 {
     const Defaults& entry = GetParam();
-    SKIP_UNLESS_EXPORTED(entry.name);
     for (const char* file : {"msft.csv", "ttrc.csv"}) {
         const Bars bars(data_file(file));
         const std::vector<double> expected = direct(bars, entry.call);
-        ASSERT_EQ(read_log(), std::nullopt) << file;
 
         const Outcome plain = kq({"all", data_file(file)});
         ASSERT_EQ(plain.status, 0) << plain.err;
@@ -352,6 +370,103 @@ TEST_P(KqAll, MatchesDirectCallsWithTheDefaults)
 
 INSTANTIATE_TEST_SUITE_P(Exports, KqAll, ::testing::ValuesIn(defaults()),
                          [](const auto& test_case) { return test_case.param.name; });
+
+// The shortest text that reads back to the same double, as kq promises.
+std::string shortest(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// A bundled file with missing cells of every spelling in the columns `kq all`
+// reads, and in one it does not (open).
+std::string with_holes(const std::string& file)
+{
+    std::istringstream stream(read_file(file));
+    std::string line;
+    std::getline(stream, line);
+    std::string text = line + "\n";
+    for (std::size_t row = 0; std::getline(stream, line); ++row) {
+        std::vector<std::string> cells = split(line);
+        const std::pair<std::size_t, const char*> holes[] = {
+            {row % 17 == 5 ? 4 : 0, "null"}, {row % 23 == 7 ? 2 : 0, ""},  {row % 29 == 11 ? 5 : 0, "NA"},
+            {row % 31 == 3 ? 3 : 0, "NaN"},  {row % 37 == 1 ? 1 : 0, "-"},
+        };
+        for (const auto& [column, token] : holes)
+            if (column != 0) cells.at(column) = token;
+        text += join(cells);
+        text += "\n";
+    }
+    return text;
+}
+
+// What `kq all` prints, made from the core's own values: the dates, the
+// columns read, then each indicator's column, empty where it refused or at a
+// warm-up bar.
+Outcome expected_all(const Bars& bars, bool raw)
+{
+    std::vector<Computed> columns;
+    Outcome expected{0, "date,high,low,close,volume", ""};
+    for (const Defaults& entry : defaults()) {
+        columns.push_back(compute(bars, entry.call));
+        expected.out += ',';
+        expected.out += entry.name;
+        if (columns.back().refusal) {
+            expected.status = 2;
+            expected.err += "kq: " + entry.name + " failed: " + *columns.back().refusal + "\n";
+        }
+    }
+    expected.out += "\n";
+    for (std::size_t row = 0; row < static_cast<std::size_t>(bars.size); ++row) {
+        expected.out += bars.dates[row];
+        for (const double value : {bars.high[row], bars.low[row], bars.close[row], bars.volume[row]}) {
+            expected.out += ',';
+            expected.out += shortest(value);
+        }
+        for (const Computed& column : columns) {
+            expected.out += ',';
+            if (column.refusal) continue;
+            const double value = column.out[row];
+            if (raw || std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(NO_VALUE))
+                expected.out += shortest(value);
+        }
+        expected.out += '\n';
+    }
+    return expected;
+}
+
+// Byte for byte what the core computes, NaN signs included, on the bundled
+// files as they are and with missing cells under --missing nan and skip
+// (where the Mobility Oscillator refuses the NaN bars and its column stays
+// empty).
+TEST_F(Kq, AllWritesTheCoresValuesToTheByte)
+{
+    int refusals = 0;
+    for (const char* name : {"msft.csv", "ttrc.csv"}) {
+        write_file("holes.csv", with_holes(data_file(name)));
+        const struct {
+            std::string file;
+            Holes holes;
+        } inputs[] = {{data_file(name), Holes::error}, {"holes.csv", Holes::nan}, {"holes.csv", Holes::skip}};
+        for (const auto& [file, holes] : inputs) {
+            const Bars bars(file, holes);
+            for (const bool raw : {false, true}) {
+                std::vector<std::string> arguments = {"all", file};
+                if (holes != Holes::error)
+                    arguments.insert(arguments.end(), {"--missing", holes == Holes::nan ? "nan" : "skip"});
+                if (raw) arguments.emplace_back("--raw");
+                const Outcome run = kq(arguments);
+                const Outcome expected = expected_all(bars, raw);
+                const std::string label = std::string(name) + " " + ::testing::PrintToString(arguments);
+                EXPECT_EQ(run.status, expected.status) << label;
+                EXPECT_EQ(run.err, expected.err) << label;
+                EXPECT_TRUE(run.out == expected.out) << label;
+                refusals += expected.status == 2 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(refusals, 0) << "no case with a refused column";
+}
 
 // One command with parameters and columns of its own.
 struct Command {
@@ -384,7 +499,7 @@ const std::vector<Command>& commands()
          "kq_demark",
          {"demark", "--period", "5"},
          {"date", "high", "low", "kq_demark"},
-         high_low(kq_demark, 5)},
+         high_low(kq::demark, 5)},
         {"mo",
          "kq_mo",
          {"mo", "--period", "7", "--resolution", "12"},
@@ -400,8 +515,8 @@ const std::vector<Command>& commands()
          {"redunhaar", "--column", "low", "--scale", "2", "--levels", "5"},
          {"date", "low", "kq_redunhaar"},
          redunhaar(&Bars::low, 2, 5)},
-        {"rwihi", "kq_rwihi", {"rwihi", "--period", "8"}, {"date", "high", "low", "kq_rwihi"}, high_low(kq_rwihi, 8)},
-        {"rwilo", "kq_rwilo", {"rwilo", "--period", "8"}, {"date", "high", "low", "kq_rwilo"}, high_low(kq_rwilo, 8)},
+        {"rwihi", "kq_rwihi", {"rwihi", "--period", "8"}, {"date", "high", "low", "kq_rwihi"}, high_low(kq::rwihi, 8)},
+        {"rwilo", "kq_rwilo", {"rwilo", "--period", "8"}, {"date", "high", "low", "kq_rwilo"}, high_low(kq::rwilo, 8)},
     };
     return table;
 }
@@ -413,11 +528,9 @@ class KqCommand : public Kq, public ::testing::WithParamInterface<Command> {};
 TEST_P(KqCommand, MatchesADirectCall)
 {
     const Command& command = GetParam();
-    SKIP_UNLESS_EXPORTED(command.name);
     const Bars bars(data_file("msft.csv"));
     write_file("bars.csv", bars.cycle_file());
     const std::vector<double> expected = direct(bars, command.call);
-    ASSERT_EQ(read_log(), std::nullopt);
 
     std::vector<std::string> arguments = command.arguments;
     arguments.push_back("bars.csv");
@@ -431,7 +544,7 @@ TEST_P(KqCommand, MatchesADirectCall)
 INSTANTIATE_TEST_SUITE_P(Exports, KqCommand, ::testing::ValuesIn(commands()),
                          [](const auto& test_case) { return test_case.param.label; });
 
-// Arguments the library refuses.
+// Arguments the core refuses.
 struct Refusal {
     std::string name;
     std::vector<std::string> arguments;  // msft.csv follows
@@ -443,12 +556,12 @@ const std::vector<Refusal>& refusals()
     static const std::vector<Refusal> table = {
         {"kq_cmo", {"cmo", "--period", "0"}, cmo(&Bars::close, 0)},
         {"kq_dCycleCmo", {"dcyclecmo", "--cycle", "1"}, dcycle_cmo(&Bars::close, 1)},
-        {"kq_demark", {"demark", "--period", "249"}, high_low(kq_demark, 249)},
+        {"kq_demark", {"demark", "--period", "249"}, high_low(kq::demark, 249)},
         {"kq_mo", {"mo", "--resolution", "2"}, mo(10, 2)},
         {"kq_reactivity", {"reactivity", "--period", "0"}, reactivity(&Bars::volume, 0)},
         {"kq_redunhaar", {"redunhaar", "--levels", "17"}, redunhaar(&Bars::close, 4, 17)},
-        {"kq_rwihi", {"rwihi", "--period", "0"}, high_low(kq_rwihi, 0)},
-        {"kq_rwilo", {"rwilo", "--period", "1000"}, high_low(kq_rwilo, 1000)},
+        {"kq_rwihi", {"rwihi", "--period", "0"}, high_low(kq::rwihi, 0)},
+        {"kq_rwilo", {"rwilo", "--period", "1000"}, high_low(kq::rwilo, 1000)},
     };
     return table;
 }
@@ -457,63 +570,31 @@ void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
 
 class KqRefusal : public Kq, public ::testing::WithParamInterface<Refusal> {};
 
-// The library's own message, exit status 2, no output; the log file is the
-// library's and holds what it wrote.
-TEST_P(KqRefusal, ReportsTheLoggedMessage)
+// The core's own message, exit status 2, no output.
+TEST_P(KqRefusal, ReportsTheCoresMessage)
 {
     const Refusal& refusal = GetParam();
-    SKIP_UNLESS_EXPORTED(refusal.name);
-    const Bars bars(data_file("msft.csv"));
-    const std::vector<double> out = direct(bars, refusal.call);
-    ASSERT_TRUE(same_doubles(out, repeated(bars.size, 0.0)));
-    const std::optional<std::string> log = read_log();
-    ASSERT_TRUE(log && log->ends_with("\n"));
-    const std::string message = log->substr(0, log->size() - 1);
-
-    write_log("an older failure\n");
+    const std::optional<std::string> message = compute(Bars(data_file("msft.csv")), refusal.call).refusal;
+    ASSERT_TRUE(message);
     std::vector<std::string> arguments = refusal.arguments;
     arguments.insert(arguments.end(), {data_file("msft.csv"), "--output", "out.csv"});
     const Outcome run = kq(arguments);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "kq: " + refusal.name + " failed: " + message + "\n");
+    EXPECT_EQ(run.err, "kq: " + refusal.name + " failed: " + *message + "\n");
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists("out.csv"));
-    EXPECT_EQ(read_log(), message + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, KqRefusal, ::testing::ValuesIn(refusals()),
                          [](const auto& test_case) { return test_case.param.name; });
 
-// All +0.0 is the failure, whatever the log held before.
-TEST_F(Kq, ReportsAFailureWhoseMessageWasAlreadyLogged)
-{
-    write_log("CMO::Period is too large for array size\n");
-    const Outcome run = kq({"cmo", "--period", "300", data_file("msft.csv")});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "kq: kq_cmo failed: CMO::Period is too large for array size\n");
-    EXPECT_EQ(run.out, "");
-}
-
-TEST_F(Kq, SuccessLeavesTheLogAlone)
-{
-    write_log("an older failure\n");
-    const std::filesystem::file_time_type written = std::filesystem::last_write_time("kq_inds.txt");
-    const Outcome run = kq({"all", data_file("msft.csv"), "--output", "all.csv"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read_log(), "an older failure\n");
-    EXPECT_EQ(std::filesystem::last_write_time("kq_inds.txt"), written);
-}
-
 // The detail of a constant series is +0.0 at every bar: a result, not a failure.
 TEST_F(Kq, ZerosThatAreAResult)
 {
-    SKIP_UNLESS_EXPORTED("kq_redunhaar");
-    write_log("an older failure\n");
     write_file("flat.csv", "date,close\nd1,5\nd2,5\nd3,5\nd4,5\nd5,5\n");
     const Outcome run = kq({"redunhaar", "--scale", "0", "--levels", "1", "flat.csv"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "date,close,kq_redunhaar\nd1,5,0\nd2,5,0\nd3,5,0\nd4,5,0\nd5,5,0\n");
-    EXPECT_EQ(read_log(), "an older failure\n");
 }
 
 TEST_F(Kq, WarmUpBarsAreEmptyCellsOrWithRawTheMarker)
@@ -572,7 +653,6 @@ TEST_F(Kq, RefusesMalformedInput)
         {nullptr, {"cmo"}, "in.csv: cannot open: No such file or directory"},
     };
     for (const Case& c : cases) {
-        if (c.arguments.front() == "dcyclecmo" && find_export("kq_dCycleCmo") == nullptr) continue;
         if (c.contents != nullptr) write_file("in.csv", c.contents);
         std::vector<std::string> arguments = c.arguments;
         arguments.push_back("in.csv");
@@ -584,20 +664,19 @@ TEST_F(Kq, RefusesMalformedInput)
     }
 }
 
-TEST_F(Kq, NamesTheLibraryItCannotLoad)
+// kq loads no library: a copy alone in a directory, with the loader told to
+// look only in an empty one, prints the same bytes.
+TEST_F(Kq, NeedsNoLibrary)
 {
-    const Outcome chosen = kq({"--library", "nowhere/libkq_inds.so", "all", data_file("msft.csv")});
-    EXPECT_EQ(chosen.status, 1);
-    EXPECT_TRUE(chosen.err.starts_with("kq: cannot load the library nowhere/libkq_inds.so: ")) << chosen.err;
-    EXPECT_EQ(chosen.out, "");
-
-    // By default the one beside kq: a copy of kq alone in a directory finds none.
+    const Outcome in_place = kq({"all", data_file("msft.csv")});
+    ASSERT_EQ(in_place.status, 0) << in_place.err;
     std::filesystem::copy_file(KQ_TOOL, "kq");
-    const Outcome beside = kq({"all", data_file("msft.csv")}, "./kq");
-    EXPECT_EQ(beside.status, 1);
-    const std::string expected =
-        (std::filesystem::canonical(std::filesystem::current_path()) / KQ_LIBRARY_FILE_NAME).string();
-    EXPECT_TRUE(beside.err.starts_with("kq: cannot load the library " + expected + ": ")) << beside.err;
+    std::filesystem::create_directory("empty");
+    ASSERT_EQ(setenv("LD_LIBRARY_PATH", "empty", 1), 0);
+    const Outcome alone = kq({"all", data_file("msft.csv")}, "./kq");
+    unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, in_place.out);
 }
 
 TEST_F(Kq, PrintsTheProjectVersion)
@@ -607,49 +686,58 @@ TEST_F(Kq, PrintsTheProjectVersion)
     EXPECT_EQ(run.out, "kq " KQ_INDS_VERSION "\n");
 }
 
-// An installed kq sits apart from the library, which the loader finds by its
-// SONAME; one beside kq still comes first.
-TEST_F(Kq, FallsBackToTheLoadersSearch)
-{
-    std::filesystem::copy_file(KQ_TOOL, "kq");
-    const Outcome in_place = kq({"all", data_file("msft.csv")});
-    ASSERT_EQ(in_place.status, 0) << in_place.err;
-
-    const std::string library_dir = std::filesystem::path(KQ_TOOL).parent_path().string();
-    ASSERT_EQ(setenv("LD_LIBRARY_PATH", library_dir.c_str(), 1), 0);
-    const Outcome installed = kq({"all", data_file("msft.csv")}, "./kq");
-    std::filesystem::copy_file(KQ_STUB_LIBRARY, KQ_LIBRARY_FILE_NAME);
-    const Outcome beside = kq({"all", data_file("msft.csv")}, "./kq");
-    unsetenv("LD_LIBRARY_PATH");
-
-    EXPECT_EQ(installed.status, 0) << installed.err;
-    EXPECT_EQ(installed.out, in_place.out);
-    EXPECT_EQ(beside.status, 1);
-    EXPECT_TRUE(beside.err.find(" has no symbol ") != std::string::npos) << beside.err;
-}
-
-TEST_F(Kq, NamesTheSymbolItCannotFind)
-{
-    for (const ExportRow& row : export_table()) {
-        const Outcome run = kq({"--library", KQ_STUB_LIBRARY, row.name, data_file("msft.csv")});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "kq: the library " KQ_STUB_LIBRARY " has no symbol " + row.symbol + " (" + row.name + ")\n");
-        EXPECT_EQ(run.out, "");
-    }
-}
-
 TEST_F(Kq, ListsEveryExport)
 {
     const Outcome list = kq({"list"});
     EXPECT_EQ(list.status, 0);
     const Outcome help = kq({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const ExportRow& row : export_table()) {
-        EXPECT_NE(list.out.find(row.name + " (kq "), std::string::npos) << row.name;
-        EXPECT_NE(help.out.find(", " + row.name + " "), std::string::npos) << row.name;
-        const Outcome command_help = kq({row.name, "--help"});
+    for (const api::Indicator& indicator : api::indicators()) {
+        const std::string name(indicator.export_name);
+        EXPECT_NE(list.out.find(name + " (kq " + std::string(indicator.command) + "): "), std::string::npos) << name;
+        EXPECT_NE(help.out.find(", " + name + " "), std::string::npos) << name;
+        const Outcome command_help = kq({name, "--help"});
         EXPECT_EQ(command_help.status, 0);
-        EXPECT_NE(command_help.out.find("FILE"), std::string::npos) << row.name;
+        EXPECT_NE(command_help.out.find("FILE"), std::string::npos) << name;
+    }
+}
+
+// Each kind of range the table holds, as `kq list` and the command's help
+// word it: a bound that depends on the rows, on another parameter, a
+// constant one, and none.
+TEST_F(Kq, ListAndHelpGiveEachParameterItsRange)
+{
+    const Outcome list = kq({"list"});
+    ASSERT_EQ(list.status, 0);
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> split_lines;
+        std::istringstream stream(list.out);
+        for (std::string line; std::getline(stream, line);) split_lines.push_back(line);
+        return split_lines;
+    }();
+    struct Case {
+        const char* command;
+        const char* option;  // with its default
+        const char* help;
+    };
+    const Case cases[] = {
+        {"cmo", "--period 14", "one-bar moves in the window: 1 to rows-1"},
+        {"reactivity", "--period 14", "bars in the window: 1 to rows-1"},
+        {"redunhaar", "--scale 4",
+         "0 to levels-1: the detail of that pass; levels: the smooth left after the last pass: 0 to levels"},
+        {"redunhaar", "--levels 4", "averaging passes, with lags 1, 2, 4, ...: 1 to 16"},
+        {"mo", "--period 10", "bars in the window: at least 5"},
+        {"mo", "--resolution 20", "price bins: at least 3"},
+    };
+    for (const Case& c : cases) {
+        const std::string start = std::string("    ") + c.option + " ";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.starts_with(start) && line.ends_with(std::string(" ") + c.help);
+                                }))
+            << c.option << ": " << c.help;
+        const Outcome help = kq({c.command, "--help"});
+        EXPECT_NE(help.out.find(c.help), std::string::npos) << c.command << " " << c.option;
     }
 }
 
@@ -662,6 +750,7 @@ TEST_F(Kq, RefusesABadCommandLine)
         {"cmo", data_file("msft.csv"), "--period", "x"},
         {"cmo", data_file("msft.csv"), "--period", "99999999999"},
         {"all", data_file("msft.csv"), "--bogus"},
+        {"--library", "libkq_inds.so", "all", data_file("msft.csv")},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const Outcome run = kq(arguments);
@@ -681,13 +770,14 @@ TEST_F(Kq, MissingCellsFollowTheChosenMode)
                          "NaN, --missing skip drops its bar\n");
     EXPECT_EQ(error.out, "");
 
-    // The library's own NaN rules, exactly as a direct call gives them.
+    // The core's own NaN rules, exactly as a direct call gives them.
     const Outcome nan = kq({"cmo", "--period", "2", "--missing", "nan", "in.csv"});
     EXPECT_EQ(nan.status, 0) << nan.err;
     const Csv nan_csv(nan.out);
     EXPECT_EQ(nan_csv.rows.at(2).at(1), "nan");
-    std::vector<double> close = {10, 11, kNaN, 10, 12, 11};
-    const std::vector<double> expected = call(6, [&](double* out) { kq_cmo(close.data(), 6, 2, out); }).out;
+    const std::vector<double> close = {10, 11, kNaN, 10, 12, 11};
+    const std::vector<double> expected =
+        call(6, [&](double* out) { ASSERT_TRUE(kq::cmo(close.data(), 6, 2, out).ok()); }).out;
     EXPECT_TRUE(same_doubles(nan_csv.doubles("kq_cmo", false), expected));
 
     // The bar is gone from input and output: the same as a file without it.
@@ -725,7 +815,6 @@ TEST_F(Kq, RecognisesTheMissingTokensOnly)
 
 TEST_F(Kq, MissingCellsOnlyCountInTheColumnsRead)
 {
-    SKIP_UNLESS_EXPORTED("kq_dCycleCmo");
     write_file("in.csv", "date,close,cycle,note\nd0,10,4,\nd1,11,null,-\nd2,10,4,\nd3,12,4,\nd4,11,4,\n");
     const Outcome unused = kq({"cmo", "--period", "1", "in.csv"});
     EXPECT_EQ(unused.status, 0) << unused.err;
@@ -756,7 +845,6 @@ std::string flat_bars(int price, int rows)
 // are written as their direct calls give them.
 TEST_F(Kq, AllKeepsTheColumnsThatComputed)
 {
-    SKIP_UNLESS_EXPORTED("kq_mo");
     write_file("flat.csv", flat_bars(5, 60));
     const Bars bars("flat.csv");
     const Outcome run = kq({"all", "flat.csv"});
@@ -764,18 +852,50 @@ TEST_F(Kq, AllKeepsTheColumnsThatComputed)
     EXPECT_EQ(run.err, "kq: kq_mo failed: Mobility Oscillator::Highest is equal to or lower than Lowest\n");
     const Csv csv(run.out);
     ASSERT_EQ(csv.rows.size(), 60u);
-    for (const ExportRow& row : export_table()) {
-        if (row.name == "kq_mo") {
+    for (const Defaults& entry : defaults()) {
+        if (entry.name == "kq_mo") {
             for (const std::vector<std::string>& cells : csv.rows) EXPECT_EQ(cells.at(csv.index("kq_mo")), "");
             continue;
         }
-        EXPECT_TRUE(same_doubles(csv.doubles(row.name, false), direct(bars, find_defaults(row.name)->call)))
-            << row.name;
+        EXPECT_TRUE(same_doubles(csv.doubles(entry.name, false), direct(bars, entry.call))) << entry.name;
     }
     // A single indicator keeps the rule of writing nothing.
     const Outcome mo = kq({"mo", "flat.csv", "-o", "mo.csv"});
     EXPECT_EQ(mo.status, 2);
     EXPECT_FALSE(std::filesystem::exists("mo.csv"));
+}
+
+// A refusal is the core's status, not a line in the library's log file: kq
+// creates none where there was none, and leaves one it finds as it was.
+TEST_F(Kq, NeverWritesTheLibrarysLogFile)
+{
+    write_file("flat.csv", flat_bars(5, 60));
+    std::filesystem::create_directory("in");
+    write_file("in/flat.csv", flat_bars(5, 60));
+    write_file("in/short.csv", "date,close\nd0,1\nd1,2\n");
+    const std::vector<std::string> runs[] = {
+        {"all", data_file("msft.csv")},
+        {"cmo", "--period", "300", data_file("msft.csv")},
+        {"all", "flat.csv"},
+        {"all", "in/flat.csv", "in/short.csv", data_file("msft.csv"), "--output-dir", "out", "--jobs", "3"},
+    };
+    for (const bool logged_before : {false, true}) {
+        std::filesystem::file_time_type written{};
+        if (logged_before) {
+            write_log("an older failure\n");
+            written = std::filesystem::last_write_time("kq_inds.txt");
+        }
+        for (const std::vector<std::string>& arguments : runs) {
+            std::filesystem::remove_all("out");
+            kq(arguments);
+            if (!logged_before) {
+                EXPECT_FALSE(std::filesystem::exists("kq_inds.txt")) << ::testing::PrintToString(arguments);
+                continue;
+            }
+            EXPECT_EQ(read_log(), "an older failure\n");
+            EXPECT_EQ(std::filesystem::last_write_time("kq_inds.txt"), written);
+        }
+    }
 }
 
 TEST_F(Kq, ReadsStandardInputAndCarriesDateAndTimeColumns)
@@ -883,7 +1003,6 @@ TEST_F(Kq, BatchReportsEachFileAsItsOwnRunDoes)
 // is still told from a success.
 TEST_F(Kq, BatchTellsRepeatedRefusalsOfTheSameMessage)
 {
-    SKIP_UNLESS_EXPORTED("kq_redunhaar");
     const Outcome single = kq({"redunhaar", "--levels", "17", data_file("msft.csv")});
     ASSERT_EQ(single.status, 2);
     std::vector<std::string> arguments = {"redunhaar", "--levels", "17", "--jobs", "8", "--output-dir", "out"};
@@ -899,6 +1018,94 @@ TEST_F(Kq, BatchTellsRepeatedRefusalsOfTheSameMessage)
     EXPECT_EQ(batch.status, 2);
     EXPECT_EQ(batch.err, expected + "kq: 24 files, 5976 bars, 24 refusals, 0 errors\n");
     EXPECT_TRUE(std::filesystem::is_empty("out"));
+}
+
+// 64 files on 8 threads, each refused in its own way: too short for
+// different periods, flat, a bar inverted, a close below its bar or above it,
+// a missing high. Every file's messages are the core's for its own bars, and
+// so is every byte it writes, in every one of several runs.
+TEST_F(Kq, BatchGivesEachRefusalItsOwnMessageOnEightThreads)
+{
+    const Bars msft(data_file("msft.csv"));
+    using Edit = std::function<void(std::vector<std::string> & cells)>;
+    // `count` bars of msft from `from`, the one at `at` edited.
+    const auto bars_text = [&](std::size_t from, std::size_t count, std::size_t at, const Edit& edit) {
+        std::string text = msft.header + "\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            std::vector<std::string> cells = split(msft.lines.at(from + i));
+            if (i == at) edit(cells);
+            text += join(cells);
+            text += "\n";
+        }
+        return text;
+    };
+    const Edit none = [](std::vector<std::string>&) {};
+    const Edit inverted = [](std::vector<std::string>& cells) { std::swap(cells[2], cells[3]); };
+    const Edit close_below = [](std::vector<std::string>& cells) { cells[4] = shortest(parse_double(cells[3]) - 1); };
+    const Edit close_above = [](std::vector<std::string>& cells) { cells[4] = shortest(parse_double(cells[2]) + 1); };
+    const Edit no_high = [](std::vector<std::string>& cells) { cells[2] = "null"; };
+
+    std::filesystem::create_directory("in");
+    std::vector<std::string> files;
+    std::string expected_err;
+    std::size_t bars = 0, refusals = 0;
+    std::set<std::string> messages;
+    for (std::size_t k = 0; k < 64; ++k) {
+        const std::size_t n = k / 8;
+        std::string text;
+        switch (k % 8) {
+        case 0:
+            text = bars_text(n * 3, 2 + n, 0, none);
+            break;
+        case 1:
+            text = bars_text(n * 5, 10 + n, 0, none);
+            break;
+        case 2:
+            text = flat_bars(10 + static_cast<int>(n), 30 + static_cast<int>(n));
+            break;
+        case 3:
+            text = bars_text(n * 4, 60, 20 + n, inverted);
+            break;
+        case 4:
+            text = bars_text(n * 4, 60, 15 + n, close_below);
+            break;
+        case 5:
+            text = bars_text(n * 4, 60, 15 + n, close_above);
+            break;
+        case 6:
+            text = bars_text(n * 4, 60, 12 + n, no_high);
+            break;
+        default:
+            text = bars_text(n * 6, 40 + 3 * n, 0, none);
+            break;
+        }
+        const std::string file = "in/" + std::to_string(k) + ".csv";
+        write_file(file, text);
+        files.push_back(file);
+        const Outcome expected = expected_all(Bars(file, Holes::nan), false);
+        const std::string worded = as_in_batch(file, expected.err);
+        expected_err += worded;
+        refusals += static_cast<std::size_t>(std::count(worded.begin(), worded.end(), '\n'));
+        bars += Csv(expected.out).rows.size();
+        std::istringstream lines(expected.err);
+        for (std::string line; std::getline(lines, line);) messages.insert(line.substr(line.find(" failed: ")));
+    }
+    ASSERT_GE(messages.size(), 8u) << ::testing::PrintToString(messages);
+    expected_err +=
+        "kq: 64 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) + " refusals, 0 errors\n";
+
+    std::vector<std::string> arguments = {"all", "--missing", "nan", "--jobs", "8", "--output-dir", "out"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    for (int run = 0; run < 4; ++run) {
+        std::filesystem::remove_all("out");
+        const Outcome batch = kq(arguments);
+        EXPECT_EQ(batch.status, 2);
+        ASSERT_EQ(batch.err, expected_err) << "run " << run;
+        for (const std::string& file : files) {
+            const std::string written = read_file("out/" + std::filesystem::path(file).filename().string());
+            ASSERT_TRUE(written == expected_all(Bars(file, Holes::nan), false).out) << file << ", run " << run;
+        }
+    }
 }
 
 TEST_F(Kq, BatchExitStatusAndWhatItWrites)

@@ -40,8 +40,8 @@ void write_bars(const fs::path& file, const bench::Bars& bars, std::size_t from,
     std::ofstream(file, std::ios::binary) << text;
 }
 
-// Written once, into a directory of its own that the benchmarks also run in
-// (the library writes its log file there).
+// Written once, into a directory of its own that the benchmarks also run in,
+// so that their commands name the files relative to it.
 struct Files {
     fs::path directory = fs::temp_directory_path() / fs::path("kq_tool_bench").concat(std::to_string(::getpid()));
     fs::path million = directory / "million.csv";

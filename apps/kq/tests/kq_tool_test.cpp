@@ -703,41 +703,36 @@ TEST_F(Kq, ListsEveryExport)
 }
 
 // Each kind of range the table holds, as `kq list` and the command's help
-// word it: a bound that depends on the rows, on another parameter, a
-// constant one, and none.
+// word it after the parameter's own help: a bound that depends on the rows,
+// one that depends on another parameter, a constant one, and none.
 TEST_F(Kq, ListAndHelpGiveEachParameterItsRange)
 {
     const Outcome list = kq({"list"});
     ASSERT_EQ(list.status, 0);
-    const std::vector<std::string> lines = [&] {
-        std::vector<std::string> split_lines;
-        std::istringstream stream(list.out);
-        for (std::string line; std::getline(stream, line);) split_lines.push_back(line);
-        return split_lines;
-    }();
-    struct Case {
-        const char* command;
-        const char* option;  // with its default
-        const char* help;
+    std::vector<std::string> lines;
+    std::istringstream stream(list.out);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    const std::vector<std::string> cases[] = {
+        {"kq_cmo", "period", "1 to rows-1"},      {"kq_reactivity", "period", "1 to rows-1"},
+        {"kq_redunhaar", "scale", "0 to levels"}, {"kq_redunhaar", "levels", "1 to 16"},
+        {"kq_mo", "period", "at least 5"},        {"kq_mo", "resolution", "at least 3"},
     };
-    const Case cases[] = {
-        {"cmo", "--period 14", "one-bar moves in the window: 1 to rows-1"},
-        {"reactivity", "--period 14", "bars in the window: 1 to rows-1"},
-        {"redunhaar", "--scale 4",
-         "0 to levels-1: the detail of that pass; levels: the smooth left after the last pass: 0 to levels"},
-        {"redunhaar", "--levels 4", "averaging passes, with lags 1, 2, 4, ...: 1 to 16"},
-        {"mo", "--period 10", "bars in the window: at least 5"},
-        {"mo", "--resolution 20", "price bins: at least 3"},
-    };
-    for (const Case& c : cases) {
-        const std::string start = std::string("    ") + c.option + " ";
+    for (const std::vector<std::string>& c : cases) {
+        const api::Indicator* indicator = api::find_indicator(c[0]);
+        ASSERT_NE(indicator, nullptr) << c[0];
+        const auto parameter = std::find_if(indicator->parameters.begin(), indicator->parameters.end(),
+                                            [&](const api::Parameter& p) { return p.name == c[1]; });
+        ASSERT_NE(parameter, indicator->parameters.end()) << c[0] << " " << c[1];
+        const std::string option = "--" + c[1] + " " + std::to_string(parameter->default_value);
+        const std::string help = std::string(parameter->help) + ": " + c[2];
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& line) {
-                                    return line.starts_with(start) && line.ends_with(std::string(" ") + c.help);
+                                    return line.starts_with("    " + option + " ") && line.ends_with(" " + help);
                                 }))
-            << c.option << ": " << c.help;
-        const Outcome help = kq({c.command, "--help"});
-        EXPECT_NE(help.out.find(c.help), std::string::npos) << c.command << " " << c.option;
+            << option << ": " << help << "\n"
+            << list.out;
+        const Outcome command_help = kq({c[0], "--help"});
+        EXPECT_NE(command_help.out.find(help), std::string::npos) << command_help.out;
     }
 }
 

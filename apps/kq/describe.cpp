@@ -42,12 +42,7 @@ std::optional<std::string> column_option(const api::Input& input)
     return "--" + std::string(input.name) + "-column";
 }
 
-std::string constant_option(const api::Input& input)
-{
-    std::string_view name = input.name;
-    if (name.size() > 1 && name.ends_with('s')) name.remove_suffix(1);
-    return "--" + std::string(name);
-}
+std::string constant_option(const api::Input& input) { return "--" + std::string(input.constant_name); }
 
 std::string column_help(const api::Input& input)
 {

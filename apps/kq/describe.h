@@ -16,8 +16,8 @@ namespace kq::host {
 // low, close), --NAME-column for the others (--third-column, --cycles-column).
 std::optional<std::string> column_option(const api::Input& input);
 
-// For an int series: the option giving every bar one value, the input's name
-// in the singular (--cycle for cycles).
+// For an int series: the option giving every bar one value, as the table
+// names that value (--cycle for cycles).
 std::string constant_option(const api::Input& input);
 
 // The help of those options.

@@ -113,7 +113,7 @@ export interface RwiLowOptions extends RawOption {
 /** The defaults of every function: its options, and the value an int series gives every bar when it is omitted. */
 export const DEFAULTS: Readonly<{
   cmo: Readonly<{ period: number }>;
-  dynamicCycleCmo: Readonly<{ cycles: number }>;
+  dynamicCycleCmo: Readonly<{ cycle: number }>;
   demark: Readonly<{ period: number }>;
   mobility: Readonly<{ period: number; resolution: number }>;
   reactivity: Readonly<{ period: number }>;

@@ -17,7 +17,7 @@ export const INDICATORS = frozen(TABLE);
 // gives every bar when it is left out.
 export const DEFAULTS = frozen(Object.fromEntries(INDICATORS.map((indicator) => [indicator.function,
   Object.fromEntries([
-    ...indicator.inputs.filter((input) => input.element === 'int').map((input) => [input.name, input.constant]),
+    ...indicator.inputs.filter((input) => input.element === 'int').map((input) => [input.constantName, input.constant]),
     ...indicator.parameters.map((parameter) => [parameter.name, parameter.default]),
   ])])));
 

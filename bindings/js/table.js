@@ -36,7 +36,7 @@ export const INDICATORS = [
     summary: 'CMO whose window at each bar is half that bar\'s cycle length, from -100 to 100',
     inputs: [
       { name: 'series', element: 'double', column: 'close' },
-      { name: 'cycles', element: 'int', column: '', constant: 20, min: 2 },
+      { name: 'cycles', element: 'int', column: '', constant: 20, constantName: 'cycle', min: 2 },
     ],
     parameters: [],
   },

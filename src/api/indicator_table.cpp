@@ -20,7 +20,7 @@ constexpr double unbounded = std::numeric_limits<double>::quiet_NaN();
 // kq_cmo
 
 constexpr Input kq_cmo_inputs[] = {
-    {"series", Element::real, "close", 0},
+    {"series", Element::real, "close", 0, ""},
 };
 
 constexpr Parameter kq_cmo_parameters[] = {
@@ -36,8 +36,8 @@ Status kq_cmo_compute_with(const Arguments& a, double* out, Kernel kernel)
 // kq_dCycleCmo
 
 constexpr Input kq_dCycleCmo_inputs[] = {
-    {"series", Element::real, "close", 0},
-    {"cycles", Element::integer, "", 20},
+    {"series", Element::real, "close", 0, ""},
+    {"cycles", Element::integer, "", 20, "cycle"},
 };
 
 Status kq_dCycleCmo_compute(const Arguments& a, double* out)
@@ -48,8 +48,8 @@ Status kq_dCycleCmo_compute(const Arguments& a, double* out)
 // kq_demark
 
 constexpr Input kq_demark_inputs[] = {
-    {"high", Element::real, "high", 0},
-    {"low", Element::real, "low", 0},
+    {"high", Element::real, "high", 0, ""},
+    {"low", Element::real, "low", 0, ""},
 };
 
 constexpr Parameter kq_demark_parameters[] = {
@@ -68,9 +68,9 @@ Status kq_demark_compute_with(const Arguments& a, double* out, Kernel kernel)
 // kq_mo
 
 constexpr Input kq_mo_inputs[] = {
-    {"high", Element::real, "high", 0},
-    {"low", Element::real, "low", 0},
-    {"close", Element::real, "close", 0},
+    {"high", Element::real, "high", 0, ""},
+    {"low", Element::real, "low", 0, ""},
+    {"close", Element::real, "close", 0, ""},
 };
 
 constexpr Parameter kq_mo_parameters[] = {
@@ -91,9 +91,9 @@ Status kq_mo_compute_with(const Arguments& a, double* out, Kernel kernel)
 // kq_reactivity
 
 constexpr Input kq_reactivity_inputs[] = {
-    {"high", Element::real, "high", 0},
-    {"low", Element::real, "low", 0},
-    {"third", Element::real, "volume", 0},
+    {"high", Element::real, "high", 0, ""},
+    {"low", Element::real, "low", 0, ""},
+    {"third", Element::real, "volume", 0, ""},
 };
 
 constexpr Parameter kq_reactivity_parameters[] = {
@@ -112,7 +112,7 @@ Status kq_reactivity_compute_with(const Arguments& a, double* out, Kernel kernel
 // kq_redunhaar
 
 constexpr Input kq_redunhaar_inputs[] = {
-    {"series", Element::real, "close", 0},
+    {"series", Element::real, "close", 0, ""},
 };
 
 constexpr Parameter kq_redunhaar_parameters[] = {
@@ -129,8 +129,8 @@ Status kq_redunhaar_compute(const Arguments& a, double* out)
 // kq_rwihi
 
 constexpr Input kq_rwihi_inputs[] = {
-    {"high", Element::real, "high", 0},
-    {"low", Element::real, "low", 0},
+    {"high", Element::real, "high", 0, ""},
+    {"low", Element::real, "low", 0, ""},
 };
 
 constexpr Parameter kq_rwihi_parameters[] = {
@@ -149,8 +149,8 @@ Status kq_rwihi_compute_with(const Arguments& a, double* out, Kernel kernel)
 // kq_rwilo
 
 constexpr Input kq_rwilo_inputs[] = {
-    {"high", Element::real, "high", 0},
-    {"low", Element::real, "low", 0},
+    {"high", Element::real, "high", 0, ""},
+    {"low", Element::real, "low", 0, ""},
 };
 
 constexpr Parameter kq_rwilo_parameters[] = {

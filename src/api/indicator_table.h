@@ -21,8 +21,9 @@ enum class Element { real, integer };
 struct Input {
     std::string_view name;
     Element element;
-    std::string_view column;  // the CSV column kq reads by default; "" for none
-    int constant;             // an int series without a column: every bar gets this
+    std::string_view column;         // the CSV column kq reads by default; "" for none
+    int constant;                    // an int series without a column: every bar gets this
+    std::string_view constant_name;  // what that one value is called (kq's --cycle); "" for a double series
 };
 
 struct Parameter {

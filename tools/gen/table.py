@@ -31,6 +31,7 @@ class Input:
     element: str  # "double" or "int"
     column: str  # the CSV column kq reads by default; "" for none
     constant: int | None = None  # an int series' value for every bar when no column is given
+    constant_name: str = ""  # what that one value is called: kq's --cycle, the JS default's key
     min: int | None = None  # the smallest value a bar of an int series may hold
 
     @property
@@ -125,7 +126,7 @@ INDICATOR_KEYS = {
     "ordinal", "export", "symbols", "tag", "function", "header", "kernels", "command", "python", "js", "name",
     "summary", "page", "doc", "size_min", "warmup", "warmup_note", "output", "inputs", "parameters",
 }
-INPUT_KEYS = {"name", "element", "column", "constant", "min"}
+INPUT_KEYS = {"name", "element", "column", "constant", "constant_name", "min"}
 PARAMETER_KEYS = {"name", "default", "min", "max", "help"}
 SYMBOL_KEYS = {"itanium", "microsoft_x64", "microsoft_x86"}
 OUTPUT_KEYS = {"min", "max", "note"}
@@ -174,13 +175,18 @@ def _read_input(entry: Any, where: str, extra: set[str]) -> Input:
     column = _typed(entry, "column", str, where)
     if element == "int":
         constant = _typed(entry, "constant", int, where)
+        constant_name = _typed(entry, "constant_name", str, where)
+        _require(IDENTIFIER.match(constant_name) is not None and constant_name != name, where,
+                 f"constant_name {constant_name!r} is not an identifier other than the input's name")
         minimum = _typed(entry, "min", int, where) if "min" in entry else None
         _require(minimum is None or constant >= minimum, where, f"constant {constant} is below min {minimum}")
     else:
-        _require("constant" not in entry and "min" not in entry, where, "only an int series has `constant` and `min`")
+        _require("constant" not in entry and "constant_name" not in entry and "min" not in entry, where,
+                 "only an int series has `constant`, `constant_name` and `min`")
         _require(column != "", where, "a double series needs the column kq reads it from")
         constant = minimum = None
-    return Input(name, element, column, constant, minimum)
+        constant_name = ""
+    return Input(name, element, column, constant, constant_name, minimum)
 
 
 def _read_parameter(entry: Any, where: str, extra: set[str]) -> Parameter:

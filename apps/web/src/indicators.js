@@ -9,7 +9,8 @@ export const INDICATORS = TABLE.map((indicator) => ({
   title: indicator.title,
   params: { ...DEFAULTS[indicator.function] },
   compute(kq, bars, params) {
-    const series = indicator.inputs.map((input) => (input.element === 'int' ? params[input.name] : bars[input.column]));
+    const series = indicator.inputs.map((input) =>
+      input.element === 'int' ? params[input.constantName] : bars[input.column]);
     const options = Object.fromEntries(indicator.parameters.map(({ name }) => [name, params[name]]));
     return kq[indicator.function](...series, { ...options, raw: true });
   },

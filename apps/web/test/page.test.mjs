@@ -175,12 +175,10 @@ describe('the chart page', () => {
 
   it('recomputes at once when a parameter changes', async () => {
     const cases = [['kq_cmo', 'cmo', { period: 9 }], ['kq_mo', 'mo', { period: 20, resolution: 7 }],
-      ['kq_redunhaar', 'redunhaar', { scale: 1, levels: 3 }], ['kq_dCycleCmo', 'dcyclecmo', { cycles: 31 }]];
-    // The page's one value of cycles for every bar is kq's --cycle.
-    const flag = (name) => (name === 'cycles' ? '--cycle' : `--${name}`);
+      ['kq_redunhaar', 'redunhaar', { scale: 1, levels: 3 }], ['kq_dCycleCmo', 'dcyclecmo', { cycle: 31 }]];
     for (const [exportName, command, params] of cases) {
       for (const [name, value] of Object.entries(params)) await setParam(exportName, name, value);
-      const args = [command, 'msft.csv', ...Object.entries(params).flatMap(([n, v]) => [flag(n), String(v)])];
+      const args = [command, 'msft.csv', ...Object.entries(params).flatMap(([n, v]) => [`--${n}`, String(v)])];
       const native = kq(args);
       assert.equal(native.status, 0, native.stderr);
       assertColumn((await results())[exportName], kqColumns(native.stdout)[exportName], args.join(' '));
@@ -204,7 +202,7 @@ describe('the chart page', () => {
   it('reads a file with a row of nulls under each missing-value choice as kq does', async () => {
     for (const [exportName, param, value] of [['kq_cmo', 'period', 14], ['kq_mo', 'period', 10],
       ['kq_mo', 'resolution', 20], ['kq_redunhaar', 'scale', 4], ['kq_redunhaar', 'levels', 4],
-      ['kq_dCycleCmo', 'cycles', 20]]) await setParam(exportName, param, value);
+      ['kq_dCycleCmo', 'cycle', 20]]) await setParam(exportName, param, value);
     const lines = readFileSync(msft, 'utf8').trimEnd().split('\n');
     const row = 120;
     const withNull = [...lines];

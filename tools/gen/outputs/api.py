@@ -36,8 +36,9 @@ enum class Element {{ real, integer }};
 struct Input {{
     std::string_view name;
     Element element;
-    std::string_view column;  // the CSV column kq reads by default; "" for none
-    int constant;             // an int series without a column: every bar gets this
+    std::string_view column;         // the CSV column kq reads by default; "" for none
+    int constant;                    // an int series without a column: every bar gets this
+    std::string_view constant_name;  // what that one value is called (kq's --cycle); "" for a double series
 }};
 
 struct Parameter {{
@@ -173,7 +174,8 @@ def _parameter_row(parameter: Parameter) -> list[str]:
 
 
 def _input_row(item: Input) -> list[str]:
-    return [cxx_string(item.name), _element(item), cxx_string(item.column), str(item.constant or 0)]
+    return [cxx_string(item.name), _element(item), cxx_string(item.column), str(item.constant or 0),
+            cxx_string(item.constant_name)]
 
 
 def _definitions(indicator: Indicator) -> list[str]:

@@ -54,7 +54,7 @@ def _record(fields: dict[str, object], indent: str) -> list[str]:
 def _input(item: Input) -> dict[str, object]:
     fields: dict[str, object] = {"name": item.name, "element": item.element, "column": item.column}
     if item.is_int:
-        fields.update(constant=item.constant, min=item.min)
+        fields.update(constant=item.constant, constantName=item.constant_name, min=item.min)
     return fields
 
 
@@ -144,7 +144,7 @@ def _declarations(table: Table) -> list[str]:
                   "when it is omitted.", "")
     lines.append("export const DEFAULTS: Readonly<{")
     for i in table.indicators:
-        fields = [f"{item.name}: number" for item in i.integers] + [f"{p.name}: number" for p in i.parameters]
+        fields = [f"{item.constant_name}: number" for item in i.integers] + [f"{p.name}: number" for p in i.parameters]
         lines.append(f"  {i.js}: Readonly<{{ {'; '.join(fields)} }}>;" if fields else f"  {i.js}: Readonly<{{}}>;")
     lines += ["}>;", "", "/** The indicators' functions, bound to one module. */", "export interface KqIndsFunctions {"]
     for i in table.indicators:

@@ -1,34 +1,48 @@
-// Every fast kernel, and what each export picks on this processor, against
-// the straightforward windows, bit for bit (a NaN's sign and payload too), on
-// prices and on data built to break them: ties, flat stretches, NaN,
-// infinities, -0.0, huge values.
+// Every kernel this processor runs, and the call without one (the process's
+// choice), against every other, bit for bit (a NaN's sign and payload too),
+// for each indicator of the table that has kernels: on prices and on data
+// built to break them: ties, flat stretches, NaNs of both signs and several
+// payloads, infinities, -0.0, subnormals, huge values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "api/indicator_table.h"
 #include "export_call.h"
-#include "indicators/cmo/cmo.h"
-#include "indicators/demark/demark.h"
-#include "indicators/random_walk_index/random_walk_index.h"
-#include "indicators/reactivity/reactivity.h"
 #include "kernels_here.h"
-#include "kq_inds.h"
+#include "nan_heavy_bars.h"
 #include "simd/kernel.h"
 
 namespace kq::test {
 namespace {
 
+using api::Indicator;
+
+// Each series under the name of the column an input reads it from.
 struct Bars {
     std::vector<double> high;
     std::vector<double> low;
-    std::vector<double> third;
+    std::vector<double> close;  // between low and high, where both are numbers
+    std::vector<double> volume;
 };
+
+// The series an input reads by default, by its column.
+const std::vector<double>& column(const Bars& bars, std::string_view name)
+{
+    if (name == "high") return bars.high;
+    if (name == "low") return bars.low;
+    if (name == "volume") return bars.volume;
+    return bars.close;
+}
 
 // Whole cents: many moves are zero and many windows share their extremes.
 Bars prices(int n, std::uint64_t seed)
@@ -40,9 +54,11 @@ Bars prices(int n, std::uint64_t seed)
     for (int i = 0; i < n; ++i) {
         close += cents(41) - 20;
         const int high = close + cents(30);
+        const int low = high - cents(60);
         bars.high.push_back(high / 100.0);
-        bars.low.push_back((high - cents(60)) / 100.0);
-        bars.third.push_back(1000.0 * (1 + cents(9)));
+        bars.low.push_back(low / 100.0);
+        bars.close.push_back((low + cents(high - low + 1)) / 100.0);
+        bars.volume.push_back(1000.0 * (1 + cents(9)));
     }
     return bars;
 }
@@ -55,16 +71,19 @@ Bars flat_stretches(int n, std::uint64_t seed)
     Bars bars;
     double high = 5.0;
     double low = 5.0;
-    double third = 0.0;
+    double close = 5.0;
+    double volume = 0.0;
     for (int i = 0; i < n; ++i) {
         if (engine() % 23 == 0) {
             high = static_cast<double>(engine() % 4);
             low = engine() % 2 == 0 ? high : high - 1.0;
-            third = static_cast<double>(engine() % 3);
+            close = engine() % 2 == 0 ? high : low;
+            volume = static_cast<double>(engine() % 3);
         }
         bars.high.push_back(high);
         bars.low.push_back(low);
-        bars.third.push_back(third);
+        bars.close.push_back(close);
+        bars.volume.push_back(volume);
     }
     return bars;
 }
@@ -83,11 +102,8 @@ Bars specials(int n, std::uint64_t seed)
 {
     std::mt19937_64 engine(seed);
     Bars bars;
-    for (int i = 0; i < n; ++i) {
-        bars.high.push_back(special_value(engine));
-        bars.low.push_back(special_value(engine));
-        bars.third.push_back(special_value(engine));
-    }
+    for (int i = 0; i < n; ++i)
+        for (auto* s : {&bars.high, &bars.low, &bars.close, &bars.volume}) s->push_back(special_value(engine));
     return bars;
 }
 
@@ -98,14 +114,19 @@ Bars signed_zeros(int n, std::uint64_t seed)
 {
     static constexpr double values[] = {0.0, -0.0, 0.0, -0.0, 1.0, -1.0, 2.0};
     std::mt19937_64 engine(seed);
-    const auto pick = [&engine] { return values[engine() % std::size(values)]; };
     Bars bars;
-    for (int i = 0; i < n; ++i) {
-        bars.high.push_back(pick());
-        bars.low.push_back(pick());
-        bars.third.push_back(pick());
-    }
+    for (int i = 0; i < n; ++i)
+        for (auto* s : {&bars.high, &bars.low, &bars.close, &bars.volume})
+            s->push_back(values[engine() % std::size(values)]);
     return bars;
+}
+
+// Where two NaNs meet in one operation, the kernels must give the one the
+// straightforward form gives: NaNs of both signs and several payloads.
+Bars mixed_nans(int n, std::uint64_t seed)
+{
+    const HeavyBars heavy = nan_heavy_bars(n, seed, 250, 20);
+    return {heavy.series[0], heavy.series[1], heavy.series[2], heavy.series[2]};
 }
 
 // Bars `from` .. `from + size - 1`, in vectors of exactly that length, so
@@ -115,157 +136,223 @@ Bars slice(const Bars& bars, int from, int size)
     const auto part = [&](const std::vector<double>& v) {
         return std::vector<double>(v.begin() + from, v.begin() + from + size);
     };
-    return {part(bars.high), part(bars.low), part(bars.third)};
+    return {part(bars.high), part(bars.low), part(bars.close), part(bars.volume)};
 }
-
-// No kernel: the export itself, as the host calls it.
-using Compute = std::function<void(Bars&, int size, int period, double* out, std::optional<Kernel> kernel)>;
-
-struct Indicator {
-    const char* name;
-    Compute compute;
-};
-
-const Indicator indicators[] = {
-    {"cmo",
-     [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return as_export(cmo(bars.high.data(), size, period, out, *kernel), out, size);
-         kq_cmo(bars.high.data(), size, period, out);
-     }},
-    {"demark",
-     [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return as_export(demark(bars.high.data(), bars.low.data(), size, period, out, *kernel), out, size);
-         kq_demark(bars.high.data(), bars.low.data(), size, period, out);
-     }},
-    {"rwihi",
-     [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel)
-             return as_export(
-                 random_walk_index(WalkOf::highs, bars.high.data(), bars.low.data(), size, period, out, *kernel), out,
-                 size);
-         kq_rwihi(bars.high.data(), bars.low.data(), size, period, out);
-     }},
-    {"rwilo",
-     [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel)
-             return as_export(
-                 random_walk_index(WalkOf::lows, bars.high.data(), bars.low.data(), size, period, out, *kernel), out,
-                 size);
-         kq_rwilo(bars.high.data(), bars.low.data(), size, period, out);
-     }},
-    {"reactivity",
-     [](Bars& bars, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel)
-             return as_export(
-                 reactivity(bars.high.data(), bars.low.data(), bars.third.data(), size, period, out, *kernel), out,
-                 size);
-         kq_reactivity(bars.high.data(), bars.low.data(), bars.third.data(), size, period, out);
-     }},
-};
-
-void PrintTo(const Indicator& indicator, std::ostream* os) { *os << indicator.name; }
 
 struct Form {
-    const char* name;
-    std::optional<Kernel> kernel;
+    std::string name;
+    std::optional<Kernel> kernel;  // none: the call without a kernel
 };
 
-// The kernels this processor runs, and the export's own choice.
-std::vector<Form> fast_forms()
+// Every kernel that runs here, and the process's own choice.
+std::vector<Form> forms()
 {
-    std::vector<Form> forms;
-    for (const Kernel kernel : fast_kernels_here()) forms.push_back({kernel_label(kernel), kernel});
-    forms.push_back({"export", std::nullopt});
-    return forms;
-}
-
-struct Case {
-    int period;
-    int size;
-};
-
-// Every period to 300 with one to eight values, so that the slots fill no
-// register or leave every possible remainder; windows longer than the
-// kernels' pieces; and runs across many tiles of slots.
-std::vector<Case> cases()
-{
-    std::vector<Case> all;
-    for (int period = 1; period <= 300; ++period)
-        for (int values = 1; values <= 8; ++values) all.push_back({period, period + values});
-    for (int period : {255, 256, 257, 511, 512, 513, 700}) all.push_back({period, period + 77});
-    for (int period = 1; period <= 24; ++period) all.push_back({period, period + 700 + period % 5});
-    for (int period : {50, 64, 100, 129, 256, 257, 300}) all.push_back({period, period + 600});
+    std::vector<Form> all;
+    for (const Kernel kernel : all_kernels())
+        if (kernel_runs_here(kernel)) all.push_back({kernel_label(kernel), kernel});
+    all.push_back({"chosen", std::nullopt});
     return all;
 }
 
-class Kernels : public ExportTest, public ::testing::WithParamInterface<Indicator> {
-protected:
-    CallResult run(Bars& bars, const Case& c, std::optional<Kernel> kernel)
-    {
-        return call(c.size, [&](double* out) { GetParam().compute(bars, c.size, c.period, out, kernel); });
-    }
+struct Outcome {
+    std::optional<std::string> refusal;
+    std::vector<double> out;  // on success
 };
+
+constexpr std::uint64_t kUnwritten = 0x7FF4'0000'DEAD'BEEFull;
+constexpr std::size_t kGuardSlots = 8;
+
+// One call through the table on `size` marked slots and a guard zone.
+Outcome run(const Indicator& indicator, const Bars& bars, int size, const std::array<int, 2>& params, const Form& form)
+{
+    api::Arguments arguments;
+    std::size_t real = 0;
+    for (const api::Input& input : indicator.inputs) {
+        if (input.element != api::Element::real) continue;
+        arguments.reals[real] = column(bars, input.column).data();
+        ++real;
+    }
+    arguments.size = size;
+    arguments.parameters = params;
+    const auto slots = static_cast<std::size_t>(size);
+    std::vector<double> out(slots + kGuardSlots, std::bit_cast<double>(kUnwritten));
+    const Status status = form.kernel ? indicator.compute_with(arguments, out.data(), *form.kernel)
+                                      : indicator.compute(arguments, out.data());
+    for (std::size_t i = slots; i < out.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i]), kUnwritten) << form.name << " wrote guard slot " << i - slots;
+    if (!status) return {std::string(status.message()), {}};
+    out.resize(slots);
+    for (std::size_t i = 0; i < slots; ++i)
+        EXPECT_NE(std::bit_cast<std::uint64_t>(out[i]), kUnwritten) << form.name << " left slot " << i;
+    return {std::nullopt, std::move(out)};
+}
+
+std::array<int, 2> defaults(const Indicator& indicator)
+{
+    std::array<int, 2> params{};
+    for (std::size_t p = 0; p < indicator.parameters.size(); ++p) params[p] = indicator.parameters[p].default_value;
+    return params;
+}
+
+struct Case {
+    std::array<int, 2> params;
+    int size;
+};
+
+std::string describe(const Indicator& indicator, const Case& c)
+{
+    std::string text = "size " + std::to_string(c.size);
+    for (std::size_t p = 0; p < indicator.parameters.size(); ++p)
+        text += ", " + std::string(indicator.parameters[p].name) + " " + std::to_string(c.params[p]);
+    return text;
+}
+
+// Every form against every other on one case; false after the first
+// disagreement, or after a refusal of bars like a chart's.
+bool agree(const Indicator& indicator, const Bars& bars, const Case& c, const std::string& where, bool chart_bars)
+{
+    const std::vector<Form> all = forms();
+    std::vector<Outcome> outcomes;
+    for (const Form& form : all) outcomes.push_back(run(indicator, bars, c.size, c.params, form));
+    if (chart_bars && outcomes[0].refusal) {
+        ADD_FAILURE() << all[0].name << " refused on " << where << ", " << describe(indicator, c) << ": "
+                      << *outcomes[0].refusal;
+        return false;
+    }
+    for (std::size_t a = 0; a < all.size(); ++a) {
+        for (std::size_t b = a + 1; b < all.size(); ++b) {
+            const Outcome& x = outcomes[a];
+            const Outcome& y = outcomes[b];
+            const ::testing::AssertionResult same =
+                x.refusal == y.refusal ? identical_doubles(x.out, y.out)
+                                       : ::testing::AssertionFailure() << x.refusal.value_or("success") << " against "
+                                                                       << y.refusal.value_or("success");
+            if (!same) {
+                ADD_FAILURE() << all[a].name << " against " << all[b].name << " on " << where << ", "
+                              << describe(indicator, c) << ": " << same.message();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The window, the first parameter, through every length to 300 where it may
+// run up to the size, else from its least value on; each with one to eight
+// values after the warm-up, so that the slots fill no register or leave
+// every remainder; windows longer than the kernels' pieces; and runs across
+// many tiles of slots. The other parameters at their defaults.
+std::vector<Case> window_cases(const Indicator& indicator)
+{
+    const api::Parameter& window = indicator.parameters[0];
+    const bool up_to_size = window.max_expression == "size - 1";
+    const int last = up_to_size ? 300 : window.min + 40;
+    std::vector<Case> all;
+    const auto add = [&](int period, int size) {
+        std::array<int, 2> params = defaults(indicator);
+        params[0] = period;
+        all.push_back({params, size});
+    };
+    for (int period = std::max(window.min, 1); period <= last; ++period)
+        for (int values = 1; values <= 8; ++values) add(period, period + values);
+    for (int period : {255, 256, 257, 511, 512, 513, 700})
+        if (up_to_size) add(period, period + 77);
+    for (int period = std::max(window.min, 1); period <= window.min + 24; ++period)
+        add(period, period + 700 + period % 5);
+    for (int period : {50, 64, 100, 129, 256, 257, 300})
+        if (period >= window.min) add(period, period + 600);
+    return all;
+}
+
+struct Subject {
+    const Indicator* indicator;
+};
+
+void PrintTo(const Subject& subject, std::ostream* os) { *os << subject.indicator->export_name; }
+
+std::vector<Subject> with_kernels()
+{
+    std::vector<Subject> all;
+    for (const Indicator& indicator : api::indicators())
+        if (indicator.has_kernels) all.push_back({&indicator});
+    return all;
+}
+
+class Kernels : public ::testing::TestWithParam<Subject> {};
 
 TEST_P(Kernels, MatchTheWindowsBitForBit)
 {
-    const std::vector<Form> forms = fast_forms();
+    const Indicator& indicator = *GetParam().indicator;
     const struct {
         const char* name;
         Bars bars;
+        bool chart_bars;
     } data[] = {
-        {"prices", prices(2000, 1)},
-        {"flat stretches", flat_stretches(2000, 2)},
-        {"specials", specials(2000, 3)},
-        {"signed zeros", signed_zeros(2000, 4)},
+        {"prices", prices(2000, 1), true},          {"flat stretches", flat_stretches(2000, 2), false},
+        {"specials", specials(2000, 3), false},     {"signed zeros", signed_zeros(2000, 4), false},
+        {"mixed NaNs", mixed_nans(2000, 6), false},
     };
-    for (const auto& [data_name, source] : data) {
+    for (const auto& [data_name, source, chart_bars] : data) {
         int from = 0;
-        for (const Case& c : cases()) {
+        for (const Case& c : window_cases(indicator)) {
             from = (from + 131) % (2000 - c.size);
-            Bars bars = slice(source, from, c.size);
-            const CallResult expected = run(bars, c, Kernel::reference);
-            ASSERT_EQ(expected.log, std::nullopt);
-            for (const Form& form : forms) {
-                const CallResult actual = run(bars, c, form.kernel);
-                if (!identical_doubles(actual.out, expected.out) || actual.log) {
-                    ADD_FAILURE() << form.name << " on " << data_name << " from bar " << from << ", period " << c.period
-                                  << ", size " << c.size << ": "
-                                  << identical_doubles(actual.out, expected.out).message();
-                    return;
-                }
-            }
+            if (!agree(indicator, slice(source, from, c.size), c,
+                       std::string(data_name) + " from bar " + std::to_string(from), chart_bars))
+                return;
         }
     }
 }
 
 // Sweeps over several tiles of 256 slots whose last tile is narrower than a
 // register (one to three slots with AVX2, one with SSE2): that tile steps
-// back over slots already written. Slots are size - period, or one more for
-// the random walk index, so four sizes give every remainder to both.
+// back over slots already written. Slots are size - period, or one more
+// where the first slot has a value at period - 1, so four sizes give every
+// remainder to both.
 TEST_P(Kernels, MatchTheWindowsWhereTheLastTileIsNarrowerThanARegister)
 {
+    const Indicator& indicator = *GetParam().indicator;
     const Bars source = prices(1200, 5);
     for (int tiles : {1, 2}) {
         for (int period : {1, 2, 3, 5, 14, 257, 300}) {
+            if (period < indicator.parameters[0].min) continue;
             for (int extra = 0; extra <= 3; ++extra) {
-                const Case c{period, period + tiles * 256 + extra};
-                Bars bars = slice(source, 0, c.size);
-                const CallResult expected = run(bars, c, Kernel::reference);
-                ASSERT_EQ(expected.log, std::nullopt);
-                for (const Form& form : fast_forms()) {
-                    const CallResult actual = run(bars, c, form.kernel);
-                    EXPECT_TRUE(identical_doubles(actual.out, expected.out))
-                        << form.name << ", period " << c.period << ", size " << c.size;
-                    EXPECT_EQ(actual.log, std::nullopt) << form.name;
+                Case c{defaults(indicator), period + tiles * 256 + extra};
+                c.params[0] = period;
+                if (!agree(indicator, slice(source, 0, c.size), c, "prices", true)) return;
+            }
+        }
+    }
+}
+
+// Each parameter after the first through its least values and past its
+// default, on every kind of bars.
+TEST_P(Kernels, MatchWhateverTheOtherParameters)
+{
+    const Indicator& indicator = *GetParam().indicator;
+    const Bars sources[] = {prices(400, 7), mixed_nans(400, 8), flat_stretches(400, 9)};
+    for (std::size_t p = 1; p < indicator.parameters.size(); ++p) {
+        const api::Parameter& parameter = indicator.parameters[p];
+        std::vector<int> values;
+        for (int v = parameter.min; v <= parameter.min + 8; ++v) values.push_back(v);
+        values.push_back(parameter.default_value);
+        values.push_back(2 * parameter.default_value + 1);
+        for (const int value : values) {
+            if (parameter.max && value > *parameter.max) continue;
+            for (const Bars& source : sources) {
+                for (const int size : {indicator.parameters[0].default_value + 3, 400}) {
+                    Case c{defaults(indicator), size};
+                    c.params[p] = value;
+                    if (!agree(indicator, slice(source, 0, size), c, std::string(parameter.name) + " sweep", false))
+                        return;
                 }
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Indicators, Kernels, ::testing::ValuesIn(indicators),
-                         [](const ::testing::TestParamInfo<Indicator>& param_info) {
-                             return std::string(param_info.param.name);
+INSTANTIATE_TEST_SUITE_P(Indicators, Kernels, ::testing::ValuesIn(with_kernels()),
+                         [](const ::testing::TestParamInfo<Subject>& param_info) {
+                             return std::string(param_info.param.indicator->command);
                          });
 
 // An x86 build that lost its AVX2 units would pass every other test.

@@ -1,28 +1,25 @@
-// Every export but the Mobility Oscillator (mobility_bench.cpp), as bars per
-// second. The window exports run in their straightforward form beside the
-// kernels their export can pick, on the same bars in the same run, so that
-// the ratios hold for the machine; the others run as they are.
+// Every indicator of the table but the Mobility Oscillator (mobility_bench.cpp
+// has cases of its own), as bars per second, through the core. Those with
+// kernels run in their straightforward form and SSE2 beside the call as the
+// export makes it (the process's kernel, the fastest the processor runs), on
+// the same bars in the same run, so that the ratios hold for the machine;
+// the others run as they are.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "indicators/cmo/cmo.h"
-#include "indicators/demark/demark.h"
-#include "indicators/random_walk_index/random_walk_index.h"
-#include "indicators/reactivity/reactivity.h"
-#include "kq_inds.h"
+#include "api/indicator_table.h"
 #include "random_walk.h"
 #include "simd/kernel.h"
 
 namespace kq {
 namespace {
 
+using api::Indicator;
 using bench::Bars;
 using bench::random_walk;
 
@@ -35,91 +32,83 @@ Bars bars_of(int count)
     return {first(million.high), first(million.low), first(million.close), first(million.volume)};
 }
 
-// No kernel: the export itself, as the host calls it.
-using Run = std::function<void(Bars&, int size, int period, double* out, std::optional<Kernel> kernel)>;
-
-struct Export {
-    const char* name;
-    Run run;
-};
-
-const Export exports[] = {
-    {"kq_cmo",
-     [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return void(cmo(b.high.data(), size, period, out, *kernel));
-         kq_cmo(b.high.data(), size, period, out);
-     }},
-    {"kq_demark",
-     [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return void(demark(b.high.data(), b.low.data(), size, period, out, *kernel));
-         kq_demark(b.high.data(), b.low.data(), size, period, out);
-     }},
-    {"kq_rwihi",
-     [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel)
-             return void(random_walk_index(WalkOf::highs, b.high.data(), b.low.data(), size, period, out, *kernel));
-         kq_rwihi(b.high.data(), b.low.data(), size, period, out);
-     }},
-    {"kq_rwilo",
-     [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel)
-             return void(random_walk_index(WalkOf::lows, b.high.data(), b.low.data(), size, period, out, *kernel));
-         kq_rwilo(b.high.data(), b.low.data(), size, period, out);
-     }},
-    {"kq_reactivity",
-     [](Bars& b, int size, int period, double* out, std::optional<Kernel> kernel) {
-         if (kernel) return void(reactivity(b.high.data(), b.low.data(), b.volume.data(), size, period, out, *kernel));
-         kq_reactivity(b.high.data(), b.low.data(), b.volume.data(), size, period, out);
-     }},
-};
-
-// Its straightforward form only: every bar that gets a value obtains and
-// releases a window pair of its own, and those requests take most of its time.
-void dynamic_cycle_cmo(benchmark::State& state)
+// The series an input reads by default, by its column.
+const std::vector<double>& column(const Bars& bars, std::string_view name)
 {
+    if (name == "high") return bars.high;
+    if (name == "low") return bars.low;
+    if (name == "volume") return bars.volume;
+    return bars.close;
+}
+
+// What a benchmark varies besides the length, found by name in the
+// indicator's parameters, or else its int series: the window; the passes
+// (each parameter bounded by them at that bound, the whole cascade); or a
+// cycle of twice the window at every bar.
+struct Sweep {
+    std::string_view name;
+    std::vector<std::int64_t> values;
+};
+const Sweep window{"period", {14, 50, 100}};
+const Sweep passes{"levels", {4, 8}};
+const Sweep cycle{"cycles", {14, 50, 100}};  // labelled "period", as it is the window
+
+struct Call {
+    const Indicator* indicator;
+    std::optional<Kernel> kernel;  // none: the process's own, as the export calls it
+    const Sweep* sweep;            // nullptr: the defaults
+};
+
+void measure(benchmark::State& state, Call call)
+{
+    const Indicator& indicator = *call.indicator;
     const int size = static_cast<int>(state.range(0));
-    const int period = static_cast<int>(state.range(1));
-    Bars bars = bars_of(size);
-    std::vector<int> cycles(static_cast<std::size_t>(size), 2 * period);
+    const int swept = call.sweep ? static_cast<int>(state.range(1)) : 0;
+    const Bars bars = bars_of(size);
+
+    api::Arguments arguments;
+    std::vector<int> integers;
+    std::size_t real = 0;
+    for (const api::Input& input : indicator.inputs) {
+        if (input.element == api::Element::integer) {
+            integers.assign(static_cast<std::size_t>(size), call.sweep == &cycle ? 2 * swept : input.constant);
+            continue;
+        }
+        arguments.reals[real] = column(bars, input.column).data();
+        ++real;
+    }
+    arguments.integers = integers.data();
+    arguments.size = size;
+    for (std::size_t p = 0; p < indicator.parameters.size(); ++p) {
+        const api::Parameter& parameter = indicator.parameters[p];
+        arguments.parameters[p] = parameter.default_value;
+        if (call.sweep && (parameter.name == call.sweep->name || parameter.max_expression == call.sweep->name))
+            arguments.parameters[p] = swept;
+    }
+
     std::vector<double> out(static_cast<std::size_t>(size));
     for (auto _ : state) {
-        kq_dCycleCmo(bars.high.data(), cycles.data(), size, out.data());
+        const Status status = call.kernel ? indicator.compute_with(arguments, out.data(), *call.kernel)
+                                          : indicator.compute(arguments, out.data());
+        if (!status) {
+            state.SkipWithError(status.message());
+            break;
+        }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    if (out[0] != KQ_NO_VALUE) state.SkipWithError("the call failed (see kq_inds.txt)");
     state.SetItemsProcessed(state.iterations() * size);
 }
 
-// The whole cascade: `levels` passes, then the smooth of the last.
-void redundant_haar(benchmark::State& state)
+const Sweep* sweep_for(const Indicator& indicator)
 {
-    const int size = static_cast<int>(state.range(0));
-    const int levels = static_cast<int>(state.range(1));
-    Bars bars = bars_of(size);
-    std::vector<double> out(static_cast<std::size_t>(size));
-    for (auto _ : state) {
-        kq_redunhaar(bars.high.data(), size, levels, levels, out.data());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    if (out.back() == 0.0) state.SkipWithError("the call failed (see kq_inds.txt)");
-    state.SetItemsProcessed(state.iterations() * size);
-}
-
-void measure(benchmark::State& state, const Export& which, std::optional<Kernel> kernel)
-{
-    const int size = static_cast<int>(state.range(0));
-    const int period = static_cast<int>(state.range(1));
-    Bars bars = bars_of(size);
-    std::vector<double> out(static_cast<std::size_t>(size));
-    for (auto _ : state) {
-        which.run(bars, size, period, out.data(), kernel);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    if (out[0] != KQ_NO_VALUE) state.SkipWithError("the call failed (see kq_inds.txt)");
-    state.SetItemsProcessed(state.iterations() * size);
+    for (const Sweep* sweep : {&window, &passes})
+        for (const api::Parameter& parameter : indicator.parameters)
+            if (parameter.name == sweep->name) return sweep;
+    if (indicator.parameters.empty())
+        for (const api::Input& input : indicator.inputs)
+            if (input.name == cycle.name) return &cycle;
+    return nullptr;
 }
 
 struct Form {
@@ -128,28 +117,39 @@ struct Form {
 };
 
 // "export" is the call as a host makes it: the fastest kernel the processor runs.
-const bool registered = [] {
+void register_indicators()
+{
     const Form forms[] = {{"reference", Kernel::reference}, {"sse2", Kernel::sse2}, {"export", std::nullopt}};
-    for (const Export& which : exports) {
+    for (const Indicator& indicator : api::indicators()) {
+        if (indicator.export_name == "kq_mo") continue;
+        const Sweep* sweep = sweep_for(indicator);
         for (const Form& form : forms) {
-            if (form.kernel && !kernel_runs_here(*form.kernel)) continue;
-            const std::string name = std::string(which.name) + "/" + form.name;
-            benchmark::RegisterBenchmark(name.c_str(), measure, which, form.kernel)
-                ->ArgNames({"bars", "period"})
-                ->ArgsProduct({{500, 100'000, 1'000'000}, {14, 50, 100}})
-                ->Unit(benchmark::kMicrosecond);
+            if (form.kernel && (!indicator.has_kernels || !kernel_runs_here(*form.kernel))) continue;
+            const std::string name = std::string(indicator.export_name) + "/" + form.name;
+            auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), measure, Call{&indicator, form.kernel, sweep});
+            if (sweep) {
+                benchmark->ArgNames({"bars", sweep == &cycle ? "period" : std::string(sweep->name)});
+                benchmark->ArgsProduct({{500, 100'000, 1'000'000}, sweep->values});
+            }
+            else {
+                benchmark->ArgNames({"bars"})->Args({500})->Args({100'000})->Args({1'000'000});
+            }
+            benchmark->Unit(benchmark::kMicrosecond);
         }
     }
-    benchmark::RegisterBenchmark("kq_dCycleCmo/export", dynamic_cycle_cmo)
-        ->ArgNames({"bars", "period"})
-        ->ArgsProduct({{500, 100'000, 1'000'000}, {14, 50, 100}})
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("kq_redunhaar/export", redundant_haar)
-        ->ArgNames({"bars", "levels"})
-        ->ArgsProduct({{500, 100'000, 1'000'000}, {4, 8}})
-        ->Unit(benchmark::kMicrosecond);
-    return true;
-}();
+}
 
 }  // namespace
 }  // namespace kq
+
+// The table may be filled in at static initialisation (GCC does so), in no
+// order with this file's: the benchmarks are registered from main.
+int main(int argc, char** argv)
+{
+    kq::register_indicators();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

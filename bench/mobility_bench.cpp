@@ -2,16 +2,17 @@
 // bar below each of resolution + 1 boundaries. Reported as bars per second,
 // each fast kernel beside the reference in the same run, so the ratios come
 // from one machine at one moment, on two series: the random walk every
-// benchmark uses and a trending one, whose extremes change more often.
+// benchmark uses and a trending one, whose extremes change more often. All
+// through the core: the export adds nothing to a call that succeeds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "core/status.h"
 #include "indicators/mobility/mobility.h"
 #include "indicators/mobility/mobility_fast.h"
-#include "kq_inds.h"
 #include "random_walk.h"
 
 namespace {
@@ -50,8 +51,8 @@ double reused_share(const Bars& bars, int period)
 }
 
 // Arguments: series (0 random walk, 1 trending), bars, period, resolution.
-// The export is timed as the host calls it (its own choice of kernel); the
-// others through the kernel seam.
+// The Oscillator is timed as the export calls it (the process's kernel), the
+// others with the kernel named.
 template <class Call> void run(benchmark::State& state, Call&& call)
 {
     const int size = static_cast<int>(state.range(1));
@@ -60,12 +61,14 @@ template <class Call> void run(benchmark::State& state, Call&& call)
     Bars bars = series(state.range(0), size);
     std::vector<double> out(static_cast<std::size_t>(size));
     for (auto _ : state) {
-        call(bars, size, period, resolution, out.data());
+        // A refusal stops early: no baseline then.
+        if (const kq::Status status = call(bars, size, period, resolution, out.data()); !status) {
+            state.SkipWithError(status.message());
+            break;
+        }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    // A failed call zeroes its output and stops early: no baseline then.
-    if (out[0] != KQ_NO_VALUE) state.SkipWithError("kq_mo failed on the benchmark bars (see kq_inds.txt)");
     state.SetItemsProcessed(state.iterations() * size);
     state.counters["reused"] = reused_share(bars, period);
 }
@@ -73,7 +76,8 @@ template <class Call> void run(benchmark::State& state, Call&& call)
 void BM_MobilityOscillator(benchmark::State& state)
 {
     run(state, [](Bars& bars, int size, int period, int resolution, double* out) {
-        kq_mo(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out);
+        return kq::mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution,
+                                       out);
     });
 }
 
@@ -81,8 +85,8 @@ void BM_MobilityKernel(benchmark::State& state, Kernel kernel)
 {
     if (!kq::kernel_runs_here(kernel)) return state.SkipWithError("kernel not available on this processor");
     run(state, [kernel](Bars& bars, int size, int period, int resolution, double* out) {
-        static_cast<void>(kq::mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period,
-                                                  resolution, out, kernel));
+        return kq::mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution,
+                                       out, kernel);
     });
 }
 

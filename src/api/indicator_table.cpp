@@ -166,7 +166,7 @@ Status kq_rwilo_compute_with(const Arguments& a, double* out, Kernel kernel)
     return kq::rwilo(a.reals[0], a.reals[1], a.size, a.parameters[0], out, kernel);
 }
 
-const Indicator table[] = {
+constexpr Indicator table[] = {
     {
         .ordinal = 1,
         .export_name = "kq_cmo",

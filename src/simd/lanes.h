@@ -11,25 +11,11 @@
 
 #include <cmath>
 
+#include "simd/in_order.h"
 #include "simd/kernel.h"
 
 #if defined(KQ_INDS_SSE2_KERNELS)
 #include <immintrin.h>
-#endif
-
-// Where both operands of an operation are NaN, x86 gives the first one, and
-// the two signs of NaN both arise (0/0 gives -NaN). A compiler may swap the
-// operands of + and *, so on x86 these run as written: the first operand is
-// the instruction's first source, as in the straightforward code.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(KQ_INDS_SSE2_KERNELS) &&                                      \
-    (defined(__x86_64__) || defined(__i386__))
-#define KQ_INDS_OPERANDS_AS_WRITTEN 1
-// a = a <instruction> b, with a the first source.
-#if defined(__AVX__)
-#define KQ_INDS_IN_ORDER(instruction, a, b) asm("v" instruction " %2, %1, %0" : "=x"(a) : "x"(a), "x"(b))
-#else
-#define KQ_INDS_IN_ORDER(instruction, a, b) asm(instruction " %1, %0" : "+x"(a) : "x"(b))
-#endif
 #endif
 
 // add and mul of a lane set: the instructions as written where operand order

@@ -11,6 +11,7 @@
 #include "core/storage.h"
 #include "indicators/reactivity/reactivity.h"
 #include "indicators/reactivity/reactivity_sweep.h"
+#include "simd/in_order.h"
 
 namespace kq {
 
@@ -98,7 +99,8 @@ Status reactivity(const double* high, const double* low, const double* third, in
         for (int i = bar; i >= oldest; --i) range_sum += range[i];
 
         const double midpoint_change = midpoint[bar] - midpoint[bar - period];
-        out[bar] = ((range[bar] / range_sum) / relative_third) * midpoint_change;
+        // As written, where both factors are NaN: the share's NaN is the product's.
+        out[bar] = in_order_mul((range[bar] / range_sum) / relative_third, midpoint_change);
     }
     return Status();
 }

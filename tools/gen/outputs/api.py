@@ -232,7 +232,9 @@ def _source(table: Table) -> str:
     lines = lines.split("\n")
     for indicator in table.indicators:
         lines += _definitions(indicator)
-    lines.append("const Indicator table[] = {")
+    # Constant-initialised, so that it is filled before any code of a
+    # program runs, static initialisers included.
+    lines.append("constexpr Indicator table[] = {")
     for indicator in table.indicators:
         lines += _entry(indicator)
     lines += ["};", ""]

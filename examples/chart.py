@@ -1,9 +1,8 @@
 #!/usr/bin/python3
 """Draws the bundled Microsoft daily bars (data/msft.csv) with every indicator of kq_inds in a
-panel below them, warm-up bars shaded. Exports missing from the library's export table are
-listed at the foot of the chart instead.
+panel below them, warm-up bars shaded.
 
-    PYTHONPATH=python /usr/bin/python3 examples/chart.py [output.png]
+    PYTHONPATH=build/release/bindings/python /usr/bin/python3 examples/chart.py [output.png]
 """
 
 import argparse
@@ -37,7 +36,6 @@ def illustrative_cycles(size):
 
 
 class Panel(NamedTuple):
-    exports: tuple
     title: str
     lines: list  # (label, a call giving the raw output, colour)
     guides: tuple = ()
@@ -47,21 +45,21 @@ def panels(bars):
     high, low, close, volume = bars["high"], bars["low"], bars["close"], bars["volume"]
     cycles = illustrative_cycles(len(close))
     return [
-        Panel(("kq_cmo",), "CMO, period 14",
+        Panel("CMO, period 14",
               [("CMO", lambda: kq_inds.cmo(close, period=14, raw=True), "C0")], (-50, 0, 50)),
-        Panel(("kq_dCycleCmo",), "Dynamic-cycle CMO, cycles of 14 to 42 bars",
+        Panel("Dynamic-cycle CMO, cycles of 14 to 42 bars",
               [("dynamic-cycle CMO", lambda: kq_inds.dynamic_cycle_cmo(close, cycles, raw=True), "C1")], (-50, 0, 50)),
-        Panel(("kq_demark",), "DeMark oscillator, period 14",
+        Panel("DeMark oscillator, period 14",
               [("DeMark", lambda: kq_inds.demark(high, low, period=14, raw=True), "C2")], (30, 50, 70)),
-        Panel(("kq_mo",), "Mobility Oscillator, period 10, resolution 20",
+        Panel("Mobility Oscillator, period 10, resolution 20",
               [("Mobility", lambda: kq_inds.mobility(high, low, close, period=10, resolution=20, raw=True), "C3")],
               (0,)),
-        Panel(("kq_reactivity",), "Reactivity, period 10, volume as the third series",
+        Panel("Reactivity, period 10, volume as the third series",
               [("reactivity", lambda: kq_inds.reactivity(high, low, volume, period=10, raw=True), "C4")], (0,)),
-        Panel(("kq_rwihi", "kq_rwilo"), "Random walk index, period 14",
+        Panel("Random walk index, period 14",
               [("of the highs", lambda: kq_inds.rwi_high(high, low, period=14, raw=True), "C2"),
                ("of the lows", lambda: kq_inds.rwi_low(high, low, period=14, raw=True), "C3")], (1,)),
-        Panel(("kq_redunhaar",), "Redundant Haar transform, 4 levels: details of scales 2 and 3",
+        Panel("Redundant Haar transform, 4 levels: details of scales 2 and 3",
               [("scale 2", lambda: kq_inds.redundant_haar(close, scale=2, levels=4), "C5"),
                ("scale 3", lambda: kq_inds.redundant_haar(close, scale=3, levels=4), "C6")], (0,)),
     ]
@@ -70,9 +68,8 @@ def panels(bars):
 def draw_price(axis, bars):
     axis.vlines(bars["date"], bars["low"], bars["high"], color="0.55", linewidth=1, label="high to low")
     axis.plot(bars["date"], bars["close"], color="black", linewidth=1, label="close")
-    if "kq_redunhaar" in kq_inds.library().table:
-        smooth = kq_inds.redundant_haar(bars["close"], scale=4, levels=4)
-        axis.plot(bars["date"], smooth, color="C5", linewidth=1.2, label="Haar smooth, 4 levels")
+    smooth = kq_inds.redundant_haar(bars["close"], scale=4, levels=4)
+    axis.plot(bars["date"], smooth, color="C5", linewidth=1.2, label="Haar smooth, 4 levels")
     axis.set_title("Microsoft (MSFT) daily bars, 2000-09-27 to 2001-09-27", loc="left", fontsize=10)
     axis.set_ylabel("USD")
     axis.legend(loc="upper right", fontsize=8, ncols=3)
@@ -113,10 +110,7 @@ def main():
     output = parser.parse_args().output
 
     bars = load_bars(ROOT / "data" / "msft.csv")
-    table = kq_inds.library().table
-    present = [panel for panel in panels(bars) if all(export in table for export in panel.exports)]
-    missing = [export for panel in panels(bars) for export in panel.exports if export not in table]
-
+    present = panels(bars)
     figure, axes = plt.subplots(1 + len(present), 1, sharex=True, figsize=(11, 2.6 + 1.7 * len(present)),
                                 height_ratios=[2.2] + [1] * len(present), layout="constrained")
     axes = np.atleast_1d(axes)
@@ -124,8 +118,6 @@ def main():
     for axis, panel in zip(axes[1:], present):
         draw_panel(axis, bars["date"], panel)
     axes[-1].set_xlim(bars["date"][0], bars["date"][-1])
-    if missing:
-        figure.supxlabel("not in this build's export table yet: " + ", ".join(missing), fontsize=8, color="0.4")
 
     output.parent.mkdir(parents=True, exist_ok=True)
     figure.savefig(output, dpi=100, metadata={"Software": None})

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Installs kq_inds as a user does and tests what got installed: pip installs a copy of this source
-tree into a fresh venv (offline, with Debian's setuptools and wheel), the copy is deleted, and from
-an empty directory with no KQ_INDS_LIBRARY or PYTHONPATH the package's test suite, its doctests
-and the Dask example on a two-worker LocalCluster run against the installed package.
+tree into a fresh venv (offline, with Debian's setuptools and wheel; the extension module is built
+on the way), the copy is deleted, and from an empty directory with no PYTHONPATH the package's
+test suite, its doctests and the Dask example on a two-worker LocalCluster run against the
+installed package.
 
-    check_install.py WORK_DIR [--kq build/release/kq]
+    check_install.py WORK_DIR [--exports build/release/libkq_inds.so] [--kq build/release/kq]
 """
 
 import argparse
@@ -27,6 +28,7 @@ def run(command, **options):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("work", type=Path, help="a directory for the venv and the scratch files; emptied first")
+    parser.add_argument("--exports", type=Path, help="the shared library, for the tests that compare with its exports")
     parser.add_argument("--kq", type=Path, help="the kq tool, for the tests that compare with it")
     args = parser.parse_args()
 
@@ -37,33 +39,39 @@ def main():
     scratch.mkdir()
 
     environment = {name: value for name, value in os.environ.items()
-                   if name not in ("KQ_INDS_LIBRARY", "PYTHONPATH", "LD_PRELOAD")}
+                   if name not in ("PYTHONPATH", "LD_PRELOAD", "KQ_INDS_EXPORTS")}
     environment.update(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1", PYTHONDONTWRITEBYTECODE="1")
     run([sys.executable, "-m", "venv", "--system-site-packages", venv])
     python = venv / "bin" / "python"
     run([python, "-m", "pip", "install", "--no-build-isolation", "."], cwd=source, env=environment)
     shutil.rmtree(source)
 
-    # The installed package, whole, and nothing of the source tree.
+    # The installed package, whole, and nothing of the source tree: the extension module, no
+    # shared library.
     report = subprocess.run([python, "-c", textwrap.dedent("""
         import kq_inds, pathlib
         package = pathlib.Path(kq_inds.__file__).parent
-        print(package, kq_inds.__version__, kq_inds.library().path, kq_inds.library().table_path,
-              (package / "py.typed").is_file())
+        print(package, kq_inds.__version__, kq_inds._core.__file__, (package / "py.typed").is_file(),
+              (package / "_core.pyi").is_file(), sorted(p.name for p in package.glob("*.so*")) == [
+                  pathlib.Path(kq_inds._core.__file__).name])
         """)], cwd=scratch, env=environment, capture_output=True, text=True, check=True).stdout.split()
     site = Path(subprocess.run([python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))"],
                                env=environment, capture_output=True, text=True, check=True).stdout.strip())
     package = site / "kq_inds"
     version = runpy.run_path(str(ROOT / "bindings" / "python" / "kq_inds" / "_version.py"))["__version__"]
-    expected = [str(package), version, str(package / "libkq_inds.so"), str(package / "export_table.txt"), "True"]
+    suffix = subprocess.run([python, "-c", "import sysconfig; print(sysconfig.get_config_var('EXT_SUFFIX'))"],
+                            env=environment, capture_output=True, text=True, check=True).stdout.strip()
+    expected = [str(package), version, str(package / f"_core{suffix}"), "True", "True", "True"]
     if report != expected:
         sys.exit(f"installed package: got {report}, expected {expected}")
     print("installed:", " ".join(report))
 
     environment["KQ_INDS_INSTALLED"] = str(package)  # the suite checks that it tests this package
+    if args.exports:
+        environment["KQ_INDS_EXPORTS"] = str(args.exports.resolve())
     if args.kq:
         environment["KQ_TOOL"] = str(args.kq.resolve())
-    # An ini file of its own, so the source tree's (which puts python/ on the path) is not read.
+    # An ini file of its own: the suite's rootdir is the scratch directory, not the source tree.
     (scratch / "pytest.ini").write_text("[pytest]\naddopts = -p no:cacheprovider\n")
     pytest = [python, "-m", "pytest", "-q", "-c", scratch / "pytest.ini", "--rootdir", scratch]
     run(pytest + [ROOT / "bindings" / "python" / "tests"], cwd=scratch, env=environment)

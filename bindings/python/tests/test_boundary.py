@@ -3,10 +3,10 @@ int, and parameters that fit an int; warm-up markers turned into NaN unless aske
 
 import numpy as np
 import pytest
-from conftest import NO_VALUE_BITS, load_bars, log_line, require, same_doubles
+from conftest import NO_VALUE_BITS, load_bars, same_doubles
 
 import kq_inds
-from kq_inds import NO_VALUE
+from kq_inds import NO_VALUE, _core
 
 CLOSE = load_bars("msft.csv")["close"]
 
@@ -23,7 +23,6 @@ def test_warm_up_is_nan_and_raw_keeps_the_marker():
 
 
 def test_redundant_haar_has_no_warm_up_to_convert():
-    require("kq_redunhaar")
     # A real value equal to the marker is kept: this export never writes the marker.
     out = kq_inds.redundant_haar([NO_VALUE] * 5, scale=1, levels=1)
     assert same_doubles(out, [NO_VALUE] * 5)
@@ -62,7 +61,7 @@ def test_other_input_is_refused(series, error):
         kq_inds.cmo(series, period=1)
 
 
-# Each with a period the library would refuse, so a log file would show a call.
+# Each with a period the library would refuse, so a call would raise KqIndsError.
 UNEQUAL = [
     (kq_inds.dynamic_cycle_cmo, ([1.0, 2.0, 3.0], [0, 0]), {}),
     (kq_inds.demark, ([1.0, 2.0, 3.0], [1.0, 2.0]), {"period": 0}),
@@ -75,9 +74,9 @@ UNEQUAL = [
 
 @pytest.mark.parametrize("function, inputs, parameters", UNEQUAL, ids=[case[0].__name__ for case in UNEQUAL])
 def test_unequal_lengths_are_refused_before_any_call(function, inputs, parameters):
-    with pytest.raises(ValueError, match="same length"):
+    with pytest.raises(ValueError, match="same length") as refusal:
         function(*inputs, **parameters)
-    assert log_line() is None
+    assert not isinstance(refusal.value, kq_inds.KqIndsError)
 
 
 def test_a_series_longer_than_an_int_is_refused_before_any_copy():
@@ -92,7 +91,6 @@ def test_a_series_longer_than_an_int_is_refused_before_any_copy():
 def test_parameters_must_be_ints(period, error):
     with pytest.raises(error):
         kq_inds.cmo(CLOSE, period=period)
-    assert log_line() is None
 
 
 def test_parameters_at_the_ends_of_the_int_range_reach_the_library():
@@ -112,7 +110,6 @@ def test_parameters_are_keywords():
     np.full(2 * len(CLOSE), 20, dtype=np.uint8)[::2],
 ], ids=["whole-floats", "int64", "strided-uint8"])
 def test_cycles_of_whole_numbers_are_accepted(cycles):
-    require("kq_dCycleCmo")
     expected = kq_inds.dynamic_cycle_cmo(CLOSE, np.full(len(CLOSE), 20, dtype=np.int32))
     assert same_doubles(kq_inds.dynamic_cycle_cmo(CLOSE, cycles), expected)
 
@@ -127,3 +124,24 @@ def test_cycles_of_whole_numbers_are_accepted(cycles):
 def test_other_cycles_are_refused(cycles, error):
     with pytest.raises(error):
         kq_inds.dynamic_cycle_cmo([1.0, 2.0, 3.0], cycles)
+
+
+@pytest.mark.parametrize("out, match", [
+    (np.full(len(CLOSE) - 1, 7.0), f"of {len(CLOSE)} elements"),  # the library would write past it
+    (np.full(len(CLOSE) + 1, 7.0), f"of {len(CLOSE)} elements"),
+    (np.full(2 * len(CLOSE), 7.0)[::2], "contiguous float64"),
+    (np.full(len(CLOSE), 7.0, dtype=np.float32), "contiguous float64"),
+    (np.full((1, len(CLOSE)), 7.0), f"of {len(CLOSE)} elements"),
+], ids=["short", "long", "strided", "float32", "two-dimensional"])
+def test_an_out_the_library_cannot_fill_exactly_is_refused_before_it_writes(out, match):
+    before = out.copy()
+    with pytest.raises(ValueError, match=match):
+        _core.kq_cmo(CLOSE, 14, out=out)
+    assert same_doubles(out, before)
+
+
+def test_a_read_only_out_is_refused():
+    out = np.full(len(CLOSE), 7.0)
+    out.flags.writeable = False
+    with pytest.raises(ValueError, match="writable"):
+        _core.kq_cmo(CLOSE, 14, out=out)

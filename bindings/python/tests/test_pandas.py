@@ -10,7 +10,7 @@ from pathlib import Path
 import numpy as np
 import pandas as pd
 import pytest
-from conftest import DATA, log_line, require, same_doubles
+from conftest import DATA, same_doubles
 
 import kq_inds
 
@@ -61,9 +61,10 @@ def test_a_raw_series_keeps_the_marker():
 
 def test_series_on_different_indexes_are_refused_before_any_call():
     high, low = MSFT["high"], MSFT["low"]
-    with pytest.raises(ValueError, match="high and low are Series on different indexes"):
-        kq_inds.demark(high, low.shift(1, freq="D"), period=0)  # period 0 would be logged
-    assert log_line() is None
+    # Period 0 would be refused by the library.
+    with pytest.raises(ValueError, match="high and low are Series on different indexes") as refusal:
+        kq_inds.demark(high, low.shift(1, freq="D"), period=0)
+    assert not isinstance(refusal.value, kq_inds.KqIndsError)
 
 
 def test_pandas_is_imported_only_for_pandas_objects():
@@ -92,10 +93,9 @@ def test_indicators_give_what_kq_all_gives(data):
         pytest.skip("the kq tool is not built")
     frame = bars(data)
     table = kq_inds.indicators(frame)
-    present = [export for export in EXPORTS if export in kq_inds.library().table]
-    assert list(table.columns) == present
+    assert list(table.columns) == EXPORTS
     assert table.index is frame.index
-    for export in present:
+    for export in EXPORTS:
         assert table[export].dtype == np.float64
         assert same_doubles(table[export].to_numpy(), expected[export].to_numpy()), export
 
@@ -134,7 +134,6 @@ OVERRIDES = [
 
 @pytest.mark.parametrize("overrides, export, direct", OVERRIDES, ids=[next(iter(case[0])) for case in OVERRIDES])
 def test_an_override_changes_its_indicator_only(overrides, export, direct):
-    require(export)
     defaults = kq_inds.indicators(MSFT)
     table = kq_inds.indicators(MSFT, **overrides)
     assert same_doubles(table[export].to_numpy(), direct(MSFT).to_numpy())

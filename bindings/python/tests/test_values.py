@@ -3,7 +3,7 @@ same bits as a bare call of each export."""
 
 import numpy as np
 import pytest
-from conftest import NO_VALUE_BITS, direct_call, load_bars, log_line, require, same_doubles
+from conftest import NO_VALUE_BITS, direct_call, load_bars, same_doubles
 
 import kq_inds
 from kq_inds import NO_VALUE
@@ -43,11 +43,9 @@ WORKED_EXAMPLES = [
 @pytest.mark.parametrize("export, function, inputs, parameters, expected", WORKED_EXAMPLES,
                          ids=[case[0] for case in WORKED_EXAMPLES])
 def test_worked_examples(export, function, inputs, parameters, expected):
-    require(export)
     out = function(*inputs, **parameters)
     assert out.dtype == np.float64
     assert same_doubles(out, expected)
-    assert log_line() is None
 
 
 def bundled_cases(bars):
@@ -73,7 +71,6 @@ BUNDLED = [(data, *case) for data in ("msft.csv", "ttrc.csv") for case in bundle
 @pytest.mark.parametrize("data, export, function, inputs, parameters", BUNDLED,
                          ids=[f"{case[0]}-{case[1]}-{'-'.join(map(str, case[4].values()))}" for case in BUNDLED])
 def test_bundled_bars_equal_direct_calls(data, export, function, inputs, parameters):
-    require(export)
     expected, log = direct_call(export, inputs, list(parameters.values()))
     if log is not None:
         # Refused in the middle of the series (possible for the Mobility Oscillator).

@@ -3,7 +3,7 @@
 universe of examples/many_symbols.py, bars made beforehand, on a thread pool of 1, 2, 4 and 8
 threads; the best of a few rounds.
 
-    PYTHONPATH=python KQ_INDS_LIBRARY=build/release/libkq_inds.so bench/many_symbols_bench.py [--bars 2520]
+    PYTHONPATH=build/release/bindings/python bench/many_symbols_bench.py [--bars 2520]
 """
 
 import argparse
@@ -31,7 +31,7 @@ def main():
     universe = many_symbols.universe(args.symbols, args.bars)
     bars = [symbol.bars if symbol.bars is not None else many_symbols.random_walk(symbol.seed, symbol.size)
             for symbol in universe]
-    kq_inds.indicators(bars[0])  # loads the library
+    kq_inds.indicators(bars[0])  # a first call, outside the timing
     print(f"kq_inds {kq_inds.__version__}, {len(bars)} symbols of {args.bars} bars (2 bundled), "
           f"{os.cpu_count()} CPUs, Python {platform.python_version()}")
     print("| threads | symbols/s | against 1 thread |")

@@ -3,7 +3,7 @@
 (data/msft.csv) with the indicator below them, for two parameter choices side by side, warm-up
 bars shaded.
 
-    PYTHONPATH=python /usr/bin/python3 examples/indicator_charts.py [folder]   # docs/img by default
+    PYTHONPATH=build/release/bindings/python /usr/bin/python3 examples/indicator_charts.py [folder]   # docs/img by default
 """
 
 import argparse

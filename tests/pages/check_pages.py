@@ -10,8 +10,8 @@
         the C++, kq and Python examples of every page run and print exactly what the page
         shows; --update writes what they print into the pages instead.
 
-The Python examples run in this interpreter: PYTHONPATH must reach the kq_inds package and
-KQ_INDS_LIBRARY the library under test.
+The Python examples run in this interpreter: PYTHONPATH must reach the kq_inds package under
+test (a build's, <build>/bindings/python).
 """
 
 import argparse

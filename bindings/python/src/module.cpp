@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -59,8 +61,6 @@ py::str text(std::string_view view) { return py::str(view.data(), view.size()); 
     throw py::error_already_set();
 }
 
-std::string named(const Input& input, const char* what) { return std::string(input.name) + what; }
-
 [[noreturn]] void raise_overflow(py::ssize_t size)
 {
     PyErr_SetString(PyExc_OverflowError, (std::to_string(size) + " bars do not fit in the core's int size").c_str());
@@ -70,12 +70,13 @@ std::string named(const Input& input, const char* what) { return std::string(inp
 template <typename Array> Array one_dimensional(const Input& input, py::handle value)
 {
     // Before numpy copies a view that has no memory behind it.
-    if (py::isinstance<py::array>(value) && py::reinterpret_borrow<py::array>(value).ndim() == 1 &&
-        py::reinterpret_borrow<py::array>(value).shape(0) > INT_MAX)
-        raise_overflow(py::reinterpret_borrow<py::array>(value).shape(0));
+    if (py::isinstance<py::array>(value)) {
+        const auto given = py::reinterpret_borrow<py::array>(value);
+        if (given.ndim() == 1 && given.shape(0) > INT_MAX) raise_overflow(given.shape(0));
+    }
     Array array = Array::ensure(value);
     if (!array) throw py::error_already_set();
-    if (array.ndim() != 1) throw py::value_error(named(input, " must be one-dimensional"));
+    if (array.ndim() != 1) throw py::value_error(std::string(input.name) + " must be one-dimensional");
     return array;
 }
 

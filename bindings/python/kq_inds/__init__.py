@@ -38,7 +38,8 @@ __all__ = ["__version__", "NO_VALUE", "KqIndsError", "indicators"]
 __all__ += _functions.__all__
 
 for _function in _functions.FUNCTIONS.values():
-    if _function.__doc__ is not None:  # python -OO strips docstrings
+    # python -OO strips docstrings; an indicator new to the table may have no examples yet.
+    if _function.__doc__ is not None and _function.__name__ in EXAMPLES:
         _function.__doc__ += "\n    Examples\n    --------" + EXAMPLES[_function.__name__]
 
 

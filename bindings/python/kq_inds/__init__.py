@@ -16,7 +16,7 @@ from __future__ import annotations
 
 import string
 import textwrap
-from typing import TYPE_CHECKING, Any, Dict, List, Tuple
+from typing import TYPE_CHECKING, Any, Dict, List, NamedTuple, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -64,6 +64,19 @@ def _overrides() -> Dict[str, Tuple[str, str, int]]:
 
 
 _OVERRIDES = _overrides()
+
+
+class _Column(NamedTuple):
+    """How `indicators` computes one indicator: its export, each input's bar column ("" for an int
+    series given one value for every bar) and name, and its parameters' names."""
+
+    export: str
+    inputs: Tuple[Tuple[str, str], ...]
+    parameters: Tuple[str, ...]
+
+
+_COLUMNS = [_Column(indicator.export_name, tuple((item.column, item.name) for item in indicator.inputs),
+                    tuple(parameter.name for parameter in indicator.parameters)) for indicator in _core.indicators()]
 _ASCII_LOWER = str.maketrans(string.ascii_uppercase, string.ascii_lowercase)
 
 
@@ -144,20 +157,16 @@ def indicators(bars: "pandas.DataFrame", **overrides: int) -> "pandas.DataFrame"
             values[name] = _find_column(bars, name)
         return values[name]
 
-    table_of_indicators = _core.indicators()
     # Column-major, so that each indicator writes its own column in place and the block is the
     # one pandas keeps: no copy of the results.
-    table = np.empty((len(bars), len(table_of_indicators)), order="F")
-    for position, indicator in enumerate(table_of_indicators):
-        export = indicator.export_name
-        inputs: List[Any] = [read(item.column) if item.column else np.full(len(bars), chosen[export, item.name])
-                             for item in indicator.inputs]
-        parameters = [chosen[export, parameter.name] for parameter in indicator.parameters]
-        call = CALLS[export]
+    table = np.empty((len(bars), len(_COLUMNS)), order="F")
+    for position, column in enumerate(_COLUMNS):
+        inputs: List[Any] = [read(source) if source else np.full(len(bars), chosen[column.export, name])
+                             for source, name in column.inputs]
+        parameters = [chosen[column.export, name] for name in column.parameters]
+        call = CALLS[column.export]
         call.function(*arguments(call, inputs, parameters), out=table[:, position])
-    return pandas.DataFrame(table, index=bars.index, columns=[i.export_name for i in table_of_indicators],
-                            copy=False)
-
+    return pandas.DataFrame(table, index=bars.index, columns=[column.export for column in _COLUMNS], copy=False)
 
 if indicators.__doc__ is not None:
     _listed = ", ".join(f"``{override}`` ({default})" for override, (_, _, default) in _OVERRIDES.items()) + "."

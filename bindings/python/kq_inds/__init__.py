@@ -14,6 +14,7 @@ called. The library runs without the GIL, so threads compute in parallel.
 
 from __future__ import annotations
 
+import importlib.util
 import string
 import textwrap
 from typing import TYPE_CHECKING, Any, Dict, List, NamedTuple, Tuple
@@ -22,7 +23,14 @@ import numpy as np
 import numpy.typing as npt
 
 from ._errors import KqIndsError  # before the extension module, which raises it
-from . import _core
+
+try:
+    from . import _core
+except ImportError:
+    if importlib.util.find_spec(f"{__name__}._core") is not None:
+        raise
+    raise ImportError(f"{__path__[0]} has no extension module: install the package (pip install .), or "
+                      "import a build's (PYTHONPATH=<build>/bindings/python)") from None
 from . import _functions
 from ._calling import CALLS, arguments
 from ._examples import EXAMPLES

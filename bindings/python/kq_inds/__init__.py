@@ -51,12 +51,6 @@ for _function in _functions.FUNCTIONS.values():
         _function.__doc__ += "\n    Examples\n    --------" + EXAMPLES[_function.__name__]
 
 
-def _override_name(function: str, name: str, integer: bool) -> str:
-    # An int series is given one value for every bar, named in the singular (`cycle` for
-    # `cycles`), as kq's option is.
-    return f"{function}_{name.removesuffix('s') if integer else name}"
-
-
 def _overrides() -> Dict[str, Tuple[str, str, int]]:
     """{override: (export, the parameter or int series it sets, its default)}, in table order."""
     found = {}
@@ -64,9 +58,10 @@ def _overrides() -> Dict[str, Tuple[str, str, int]]:
         function = _functions.FUNCTIONS[indicator.export_name].__name__
         for item in indicator.inputs:
             if item.element == "integer":
-                found[_override_name(function, item.name, True)] = (indicator.export_name, item.name, item.constant)
+                # One value for every bar, named as the table names it (`cycle` for `cycles`).
+                found[f"{function}_{item.constant_name}"] = (indicator.export_name, item.name, item.constant)
         for parameter in indicator.parameters:
-            found[_override_name(function, parameter.name, False)] = (
+            found[f"{function}_{parameter.name}"] = (
                 indicator.export_name, parameter.name, parameter.default)
     return found
 

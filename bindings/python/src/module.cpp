@@ -239,6 +239,9 @@ void define_table(py::module_& module)
         .def_property_readonly(
             "constant", [](const Input& input) { return input.constant; },
             "an int series without a column: the value every bar gets")
+        .def_property_readonly(
+            "constant_name", [](const Input& input) { return text(input.constant_name); },
+            "what that one value is called ('cycle' for cycles); '' for a float series")
         .def("__repr__", [](const Input& input) { return "<Input " + std::string(input.name) + ">"; });
 
     py::class_<Parameter>(module, "Parameter", "An int parameter of an indicator, in the order the call takes them.")

@@ -16,6 +16,7 @@ define exactly the Itanium symbols of the generated export list.
 
 import argparse
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -69,8 +70,11 @@ def main():
     parser.add_argument("--core", type=Path, required=True)
     parser.add_argument("--nm")
     parser.add_argument("--flags", default="", help="the compiler flags, separated by '|'")
+    parser.add_argument("--build-flags", default="",
+                        help="the build's own flags for compiling and linking (CMAKE_CXX_FLAGS: a sanitizer's)")
     args = parser.parse_args()
-    flags = [flag for flag in args.flags.split("|") if flag]
+    build_flags = shlex.split(args.build_flags)
+    flags = [flag for flag in args.flags.split("|") if flag] + build_flags
 
     shutil.rmtree(args.work, ignore_errors=True)
     tree = args.work / "tree"
@@ -101,7 +105,7 @@ def main():
         run([args.cxx, "-std=c++20", *flags, f"-I{src}", f"-I{src / 'abi'}", "-c", unit, "-o", target])
         objects.append(target)
     program = args.work / "sample_indicator"
-    run([args.cxx, *objects, args.core, "-o", program])
+    run([args.cxx, *build_flags, *objects, args.core, "-o", program])
 
     if args.nm:
         listing = run([args.nm, "--defined-only", "--format=posix", objects[1]])

@@ -43,6 +43,18 @@ struct Arguments {
     std::array<int, 2> parameters{};  // in Indicator::parameters order
 };
 
+// Which slots a successful call may fill with the warm-up marker.
+struct WarmUp {
+    enum Kind {
+        none,       // every slot is a value
+        leading,    // the first parameters[parameter] + offset slots (at most all of them)
+        every_bar,  // each bar decides for itself, so any slot
+    };
+    Kind kind;
+    int parameter;
+    int offset;
+};
+
 struct Indicator {
     int ordinal;
     std::string_view export_name;  // "kq_cmo"
@@ -53,11 +65,13 @@ struct Indicator {
     std::span<const Input> inputs;
     std::span<const Parameter> parameters;
     bool has_kernels;
-    bool has_warmup;
+    WarmUp warm_up;
     double output_min;  // NaN where unbounded
     double output_max;
     Status (*compute)(const Arguments& arguments, double* out);                      // the chosen kernel
     Status (*compute_with)(const Arguments& arguments, double* out, Kernel kernel);  // nullptr without kernels
+
+    bool has_warmup() const { return warm_up.kind != WarmUp::none; }
 };
 
 // In ordinal order.

@@ -20,7 +20,6 @@
 
 #include "api/indicator_table.h"
 #include "core/no_value.h"
-#include "warm_up.h"
 
 namespace py = pybind11;
 
@@ -45,11 +44,6 @@ constexpr std::size_t max_parameters = std::tuple_size_v<decltype(api::Arguments
 // kq_inds.KqIndsError, looked up once at import and kept for the life of the
 // process (never released: the interpreter may be gone by then).
 PyObject* error_type = nullptr;
-
-struct Callable {
-    const Indicator* indicator;
-    WarmUp warm_up;
-};
 
 py::str text(std::string_view view) { return py::str(view.data(), view.size()); }
 
@@ -91,19 +85,19 @@ Reals output_for(const py::object& out, py::ssize_t size)
 }
 
 // Only the slots that may hold the marker, and there only the marker itself.
-void clear_warm_up(const WarmUp& warm_up, const api::Arguments& arguments, double* out)
+void clear_warm_up(const api::WarmUp& warm_up, const api::Arguments& arguments, double* out)
 {
     int slots = 0;
     switch (warm_up.kind) {
-    case WarmUp::none:
+    case api::WarmUp::none:
         return;
-    case WarmUp::leading: {
+    case api::WarmUp::leading: {
         const long long count =
             static_cast<long long>(arguments.parameters[static_cast<std::size_t>(warm_up.parameter)]) + warm_up.offset;
         slots = static_cast<int>(std::clamp(count, 0LL, static_cast<long long>(arguments.size)));
         break;
     }
-    case WarmUp::every_bar:
+    case api::WarmUp::every_bar:
         slots = arguments.size;
         break;
     }
@@ -111,10 +105,9 @@ void clear_warm_up(const WarmUp& warm_up, const api::Arguments& arguments, doubl
         if (out[slot] == NO_VALUE) out[slot] = std::numeric_limits<double>::quiet_NaN();
 }
 
-Reals compute(const Callable& callable, std::span<const py::handle> values, std::span<const int> parameters, bool raw,
+Reals compute(const Indicator& indicator, std::span<const py::handle> values, std::span<const int> parameters, bool raw,
               const py::object& out)
 {
-    const Indicator& indicator = *callable.indicator;
     api::Arguments arguments;
     std::array<py::array, max_inputs> arrays;  // the converted inputs, alive until the call returns
     std::size_t reals = 0;
@@ -144,7 +137,7 @@ Reals compute(const Callable& callable, std::span<const py::handle> values, std:
     {
         py::gil_scoped_release released;
         status = indicator.compute(arguments, slots);
-        if (status && !raw) clear_warm_up(callable.warm_up, arguments, slots);
+        if (status && !raw) clear_warm_up(indicator.warm_up, arguments, slots);
     }
     if (!status) raise_refusal(indicator, status);
     return result;
@@ -168,10 +161,9 @@ std::string docstring(const Indicator& indicator)
 }
 
 template <std::size_t... Inputs, std::size_t... Parameters>
-void define(py::module_& module, const Callable& callable, std::index_sequence<Inputs...>,
+void define(py::module_& module, const Indicator& indicator, std::index_sequence<Inputs...>,
             std::index_sequence<Parameters...>)
 {
-    const Indicator& indicator = *callable.indicator;
     const std::string name(indicator.export_name);
     // The inputs' names, then the parameters'; pybind11 copies them.
     std::vector<std::string> names;
@@ -179,45 +171,34 @@ void define(py::module_& module, const Callable& callable, std::index_sequence<I
     for (const Parameter& parameter : indicator.parameters) names.emplace_back(parameter.name);
     module.def(
         name.c_str(),
-        [callable](Series<Inputs>... series, Number<Parameters>... numbers, bool raw, const py::object& out) {
+        [&indicator](Series<Inputs>... series, Number<Parameters>... numbers, bool raw, const py::object& out) {
             const std::array<py::handle, sizeof...(Inputs)> values{series...};
             const std::array<int, sizeof...(Parameters)> given{numbers...};
-            return compute(callable, values, given, raw, out);
+            return compute(indicator, values, given, raw, out);
         },
         py::arg(names[Inputs].c_str())..., py::arg(names[sizeof...(Inputs) + Parameters].c_str())..., py::kw_only(),
         py::arg("raw") = false, py::arg("out") = py::none(), docstring(indicator).c_str());
 }
 
 template <std::size_t Inputs, std::size_t... Parameters>
-bool define_with_inputs(py::module_& module, const Callable& callable, std::index_sequence<Parameters...>)
+bool define_with_inputs(py::module_& module, const Indicator& indicator, std::index_sequence<Parameters...>)
 {
     const auto define_shape = [&]<std::size_t Count>(std::integral_constant<std::size_t, Count>) {
-        if (callable.indicator->parameters.size() != Count) return false;
-        define(module, callable, std::make_index_sequence<Inputs>(), std::make_index_sequence<Count>());
+        if (indicator.parameters.size() != Count) return false;
+        define(module, indicator, std::make_index_sequence<Inputs>(), std::make_index_sequence<Count>());
         return true;
     };
     return (define_shape(std::integral_constant<std::size_t, Parameters>()) || ...);
 }
 
 template <std::size_t... Inputs>
-bool define_any(py::module_& module, const Callable& callable, std::index_sequence<Inputs...>)
+bool define_any(py::module_& module, const Indicator& indicator, std::index_sequence<Inputs...>)
 {
     const auto define_inputs = [&]<std::size_t Count>(std::integral_constant<std::size_t, Count>) {
-        if (callable.indicator->inputs.size() != Count) return false;
-        return define_with_inputs<Count>(module, callable, std::make_index_sequence<max_parameters + 1>());
+        if (indicator.inputs.size() != Count) return false;
+        return define_with_inputs<Count>(module, indicator, std::make_index_sequence<max_parameters + 1>());
     };
     return (define_inputs(std::integral_constant<std::size_t, Inputs + 1>()) || ...);
-}
-
-const WarmUp& warm_up_of(const Indicator& indicator)
-{
-    const std::span<const WarmUp> known = warm_ups();
-    const auto found = std::find_if(known.begin(), known.end(), [&](const WarmUp& warm_up) {
-        return warm_up.export_name == indicator.export_name;
-    });
-    if (found == known.end())
-        throw std::runtime_error(std::string(indicator.export_name) + " has no warm-up entry: regenerate warm_ups.cpp");
-    return *found;
 }
 
 py::object bound(double value)
@@ -283,7 +264,7 @@ void define_table(py::module_& module)
                                            py::cast(&indicator.parameters[n], py::return_value_policy::reference);
                                    return parameters;
                                })
-        .def_property_readonly("has_warmup", [](const Indicator& indicator) { return indicator.has_warmup; })
+        .def_property_readonly("has_warmup", [](const Indicator& indicator) { return indicator.has_warmup(); })
         .def_property_readonly(
             "output_min", [](const Indicator& indicator) { return bound(indicator.output_min); }, "None: unbounded")
         .def_property_readonly(
@@ -315,8 +296,7 @@ PYBIND11_MODULE(_core, module)
     module.attr("NO_VALUE") = kq::NO_VALUE;
     define_table(module);
     for (const Indicator& indicator : kq::api::indicators()) {
-        const Callable callable{&indicator, warm_up_of(indicator)};
-        if (!define_any(module, callable, std::make_index_sequence<max_inputs>()))
+        if (!define_any(module, indicator, std::make_index_sequence<max_inputs>()))
             throw std::runtime_error(std::string(indicator.export_name) + " takes more inputs or parameters than "
                                                                           "the module has functions for");
     }

@@ -40,7 +40,7 @@ int main()
     expect(api::find_indicator("kq_cmo") != nullptr, "the other rows are still there");
     expect(copy->inputs.size() == 1 && copy->inputs[0].column == "close" && copy->parameters.empty(),
            "inputs and parameters as in the row");
-    expect(!copy->has_kernels && copy->compute_with == nullptr && !copy->has_warmup, "no kernels, no warm-up");
+    expect(!copy->has_kernels && copy->compute_with == nullptr && !copy->has_warmup(), "no kernels, no warm-up");
 
     double series[] = {1.5, -0.0, 3.25};
     double out[3] = {};

@@ -7,7 +7,7 @@ import math
 from pathlib import Path
 
 from formatting import COLUMNS, cxx_string, notice, wrap_list, wrap_string
-from table import Indicator, Input, Parameter, Table
+from table import NO_WARMUP, PER_BAR_WARMUP, WARMUP, Indicator, Input, Parameter, Table
 
 HEADER = "src/api/indicator_table.h"
 SOURCE = "src/api/indicator_table.cpp"
@@ -58,6 +58,18 @@ struct Arguments {{
     std::array<int, {parameters}> parameters{{}};  // in Indicator::parameters order
 }};
 
+// Which slots a successful call may fill with the warm-up marker.
+struct WarmUp {{
+    enum Kind {{
+        none,       // every slot is a value
+        leading,    // the first parameters[parameter] + offset slots (at most all of them)
+        every_bar,  // each bar decides for itself, so any slot
+    }};
+    Kind kind;
+    int parameter;
+    int offset;
+}};
+
 struct Indicator {{
     int ordinal;
     std::string_view export_name;  // "kq_cmo"
@@ -68,11 +80,13 @@ struct Indicator {{
     std::span<const Input> inputs;
     std::span<const Parameter> parameters;
     bool has_kernels;
-    bool has_warmup;
+    WarmUp warm_up;
     double output_min;  // NaN where unbounded
     double output_max;
     Status (*compute)(const Arguments& arguments, double* out);                      // the chosen kernel
     Status (*compute_with)(const Arguments& arguments, double* out, Kernel kernel);  // nullptr without kernels
+
+    bool has_warmup() const {{ return warm_up.kind != WarmUp::none; }}
 }};
 
 // In ordinal order.
@@ -205,6 +219,19 @@ def _text_field(name: str, text: str) -> list[str]:
     return [head + pieces[0]] + [" " * len(head) + piece for piece in pieces[1:]]
 
 
+def _warm_up(indicator: Indicator) -> str:
+    if indicator.warmup == NO_WARMUP:
+        return "{WarmUp::none, 0, 0}"
+    if indicator.warmup == PER_BAR_WARMUP:
+        return "{WarmUp::every_bar, 0, 0}"
+    found = WARMUP.match(indicator.warmup)
+    assert found is not None  # table.py checked it
+    name, sign, number = found.groups()
+    parameter = [p.name for p in indicator.parameters].index(name)
+    offset = 0 if number is None else int(number) * (-1 if sign == "-" else 1)
+    return f"{{WarmUp::leading, {parameter}, {offset}}}"
+
+
 def _entry(indicator: Indicator) -> list[str]:
     name = indicator.export
     lines = ["    {"]
@@ -217,7 +244,7 @@ def _entry(indicator: Indicator) -> list[str]:
     lines += _field("inputs", f"{name}_inputs")
     lines += _field("parameters", f"{name}_parameters" if indicator.parameters else "{}")
     lines += _field("has_kernels", "true" if indicator.kernels else "false")
-    lines += _field("has_warmup", "true" if indicator.has_warmup else "false")
+    lines += _field("warm_up", _warm_up(indicator))
     lines += _field("output_min", _number(indicator.output_min))
     lines += _field("output_max", _number(indicator.output_max))
     lines += _field("compute", f"{name}_compute")

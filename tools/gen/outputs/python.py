@@ -1,8 +1,6 @@
 """The Python package's view of the table: one function per indicator with its
-signature and numpydoc docstring (bindings/python/kq_inds/_functions.py), the
-type stub of the extension module (_core.pyi), and which slots of each
-indicator's output the extension turns from the warm-up marker into NaN
-(bindings/python/src/warm_ups.cpp)."""
+signature and numpydoc docstring (bindings/python/kq_inds/_functions.py), and the
+type stub of the extension module (_core.pyi)."""
 
 from __future__ import annotations
 
@@ -10,11 +8,10 @@ import textwrap
 from pathlib import Path
 
 from formatting import notice
-from table import NO_WARMUP, PER_BAR_WARMUP, SIZE_BOUND, WARMUP, Indicator, Parameter, Table
+from table import PER_BAR_WARMUP, SIZE_BOUND, Indicator, Parameter, Table
 
 FUNCTIONS = "bindings/python/kq_inds/_functions.py"
 STUB = "bindings/python/kq_inds/_core.pyi"
-WARM_UPS = "bindings/python/src/warm_ups.cpp"
 
 WIDTH = 96  # the docstrings' lines, indented
 
@@ -96,28 +93,6 @@ class Indicator:
 
 def indicators() -> Tuple[Indicator, ...]: ...
 '''
-
-WARM_UPS_HEAD = """\
-{notice}
-#include "warm_up.h"
-
-namespace kq::python {{
-
-namespace {{
-
-constexpr WarmUp table[] = {{
-"""
-
-WARM_UPS_TAIL = """\
-};
-
-}  // namespace
-
-std::span<const WarmUp> warm_ups() { return table; }
-
-}  // namespace kq::python
-"""
-
 
 def _sentence(text: str) -> str:
     return text[:1].upper() + text[1:]
@@ -242,28 +217,5 @@ def _stub(table: Table) -> str:
     return "\n".join(lines) + "\n"
 
 
-def _warm_up_row(indicator: Indicator) -> str:
-    if indicator.warmup == NO_WARMUP:
-        return f'{{"{indicator.export}", WarmUp::none, 0, 0}},'
-    if indicator.warmup == PER_BAR_WARMUP:
-        return f'{{"{indicator.export}", WarmUp::every_bar, 0, 0}},'
-    found = WARMUP.match(indicator.warmup)
-    assert found is not None  # table.py checked it
-    name, sign, number = found.groups()
-    parameter = [p.name for p in indicator.parameters].index(name)
-    offset = 0 if number is None else int(number) * (-1 if sign == "-" else 1)
-    return f'{{"{indicator.export}", WarmUp::leading, {parameter}, {offset}}},'
-
-
-def _warm_ups(table: Table) -> str:
-    rows = [_warm_up_row(i) for i in table.indicators]
-    # Each row's warm-up as the table says it, the comments aligned as clang-format aligns them.
-    width = max(len(row) for row in rows)
-    lines = [WARM_UPS_HEAD.format(notice=notice("c++"))]
-    lines += [f"    {row.ljust(width)}  // {i.warmup}\n" for row, i in zip(rows, table.indicators)]
-    lines.append(WARM_UPS_TAIL)
-    return "".join(lines)
-
-
 def generate(table: Table, root: Path) -> dict[str, str]:
-    return {FUNCTIONS: _functions(table), STUB: _stub(table), WARM_UPS: _warm_ups(table)}
+    return {FUNCTIONS: _functions(table), STUB: _stub(table)}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/bounds.h"
 #include "api/indicator_table.h"
 #include "fuzz_input.h"
 
@@ -79,11 +80,8 @@ std::vector<int> edges(const Indicator& indicator, std::size_t p, int size, cons
 {
     const auto& parameter = indicator.parameters[p];
     std::vector<int> values{parameter.min - 1, parameter.min, parameter.min + 1};
-    std::optional<int> max = parameter.max;
-    if (parameter.max_expression == "size - 1") max = size - 1;
-    for (std::size_t q = 0; q < indicator.parameters.size(); ++q)
-        if (indicator.parameters[q].name == parameter.max_expression) max = params[q];
-    if (max) values.insert(values.end(), {*max, *max + 1});
+    if (const std::optional<int> max = kq::api::upper_bound(indicator, p, size, params))
+        values.insert(values.end(), {*max, *max + 1});
     return values;
 }
 

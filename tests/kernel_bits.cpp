@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/bounds.h"
 #include "api/indicator_table.h"
 #include "nan_heavy_bars.h"
 #include "simd/kernel.h"
@@ -30,17 +31,6 @@ struct DataSet {
 constexpr DataSet data_sets[] = {{"nan-heavy", 1, 250}, {"sparse-specials", 2, 20}, {"no-specials", 3, 0}};
 constexpr int sizes[] = {600, 259};
 
-// The largest value `p` may take in a call of `size` bars with `params`, if it has a bound.
-std::optional<int> upper_bound(const Indicator& indicator, std::size_t p, int size, const std::array<int, 2>& params)
-{
-    const auto& parameter = indicator.parameters[p];
-    if (parameter.max) return parameter.max;
-    if (parameter.max_expression == "size - 1") return size - 1;
-    for (std::size_t q = 0; q < indicator.parameters.size(); ++q)
-        if (indicator.parameters[q].name == parameter.max_expression) return params[q];
-    return std::nullopt;
-}
-
 // The defaults, then each parameter alone at its least value, one above it
 // and a long one.
 std::vector<std::array<int, 2>> parameter_sets(const Indicator& indicator, int size)
@@ -51,7 +41,7 @@ std::vector<std::array<int, 2>> parameter_sets(const Indicator& indicator, int s
     for (std::size_t p = 0; p < indicator.parameters.size(); ++p) {
         const auto& parameter = indicator.parameters[p];
         int long_value = 3 * parameter.default_value + 7;
-        if (const std::optional<int> bound = upper_bound(indicator, p, size, defaults))
+        if (const std::optional<int> bound = kq::api::upper_bound(indicator, p, size, defaults))
             long_value = std::min(long_value, *bound);
         for (const int value : {parameter.min, parameter.min + 1, long_value}) {
             std::array<int, 2> params = defaults;

@@ -105,7 +105,8 @@ def indicators(bars: "pandas.DataFrame", **overrides: int) -> "pandas.DataFrame"
         ignored).
     **overrides : int
         A parameter other than its default, named ``<function>_<parameter>``; an int series
-        gets one value for every bar, named in the singular. Each with its default:
+        gets one value for every bar, named as the table names that value
+        (``dynamic_cycle_cmo_cycle``). Each with its default:
         {overrides}.
 
     Returns
@@ -170,6 +171,7 @@ def indicators(bars: "pandas.DataFrame", **overrides: int) -> "pandas.DataFrame"
         call = CALLS[column.export]
         call.function(*arguments(call, inputs, parameters), out=table[:, position])
     return pandas.DataFrame(table, index=bars.index, columns=[column.export for column in _COLUMNS], copy=False)
+
 
 if indicators.__doc__ is not None:
     _listed = ", ".join(f"``{override}`` ({default})" for override, (_, _, default) in _OVERRIDES.items()) + "."

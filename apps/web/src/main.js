@@ -4,8 +4,9 @@ import { CandlestickSeries, createChart, LineSeries } from 'lightweight-charts';
 import loadKqInds, { KqIndsError, NO_VALUE } from 'kq-inds';
 
 import { BarFileError, readBars } from './csv.js';
-import { csvCell, formatDouble, jsonNumber } from './format.js';
+import { csvCell, formatDouble } from './format.js';
 import { INDICATORS } from './indicators.js';
+import { ResultsWriter } from './results.js';
 import { barPoints, strideFor, ValuesLine } from './lines.js';
 import { candleData, decimalsFor } from './series.js';
 import { barTimes, timeText } from './times.js';
@@ -135,25 +136,18 @@ function compute(i) {
   message.hidden = refused === undefined;
 }
 
-// One export's values as JSON for tests: null for warm-up bars, a refused
-// export null as a whole, "NaN" and "Infinity" as strings, -0 kept.
-function resultJson(result) {
-  if (!(result instanceof Float64Array)) return 'null';
-  const parts = new Array(result.length);
-  for (let bar = 0; bar < result.length; ++bar) {
-    const v = result[bar];
-    // String() spells a finite double as JSON does, but for -0.
-    if (v === NO_VALUE) parts[bar] = 'null';
-    else if (Number.isFinite(v) && v !== 0) parts[bar] = String(v);
-    else parts[bar] = jsonNumber(v);
-  }
-  return `[${parts.join(',')}]`;
-}
+let results = null; // ResultsWriter
 
-// Each export's values go into a <pre> of its own in #kq-results, so a
-// change rewrites only the column it changed.
-function writeResult(i) {
-  $(`#kq-results pre[data-export="${INDICATORS[i].export}"]`).textContent = resultJson(state.results[i]);
+// Writes the results of `indicators`, then marks the end of the update,
+// unless a later update or file came first (that one marks its own end).
+async function publish(indicators, last = () => {}) {
+  const written = await Promise.all(indicators.map((i) => {
+    const result = state.results[i];
+    return results.write(INDICATORS[i].export, result instanceof Float64Array ? result : null);
+  }));
+  if (!written.every(Boolean)) return;
+  last();
+  markComputed();
 }
 
 function writeStatus() {
@@ -181,11 +175,10 @@ function scheduleRecompute(i) {
     for (const j of changed) {
       compute(j);
       drawIndicator(j);
-      writeResult(j);
     }
     writeStatus();
     showCursor(state.cursor);
-    markComputed();
+    publish(changed);
   });
 }
 
@@ -200,7 +193,7 @@ function clearView() {
   state.bars = null;
   state.axis = null;
   state.results = INDICATORS.map(() => null);
-  for (const pre of document.querySelectorAll('#kq-results pre')) pre.textContent = '';
+  results.clear();
   $('#kq-cursor').replaceChildren();
   $('#download').disabled = true;
   $('#fit').disabled = true;
@@ -219,7 +212,6 @@ function showBars(bars) {
   INDICATORS.forEach((_, i) => {
     compute(i);
     drawIndicator(i);
-    writeResult(i);
   });
   addLines();
   INDICATORS.forEach((_, i) => drawIndicator(i));
@@ -228,8 +220,7 @@ function showBars(bars) {
   $('#fit').disabled = false;
   writeStatus();
   showCursor(undefined);
-  document.body.dataset.ready = '1';
-  markComputed();
+  publish(INDICATORS.map((_, i) => i), () => { document.body.dataset.ready = '1'; });
 }
 
 function number(value, decimals) {
@@ -302,7 +293,7 @@ function download() {
 
 function buildControls() {
   const panel = $('#controls');
-  const results = $('#kq-results');
+  results = new ResultsWriter($('#kq-results'), INDICATORS.map((indicator) => indicator.export));
   INDICATORS.forEach((indicator, i) => {
     const card = document.createElement('fieldset');
     card.dataset.export = indicator.export;
@@ -332,9 +323,6 @@ function buildControls() {
     const message = Object.assign(document.createElement('output'), { className: 'kq-message', hidden: true });
     card.append(message);
     panel.append(card);
-    const pre = document.createElement('pre');
-    pre.dataset.export = indicator.export;
-    results.append(pre);
   });
 }
 

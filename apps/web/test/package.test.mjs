@@ -3,7 +3,7 @@
 // production build), each run in headless Chromium, and run under Node 20
 // and Node 18. Every host must compute the same bits; no bundler may warn.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -88,6 +88,17 @@ describe('the packed package', () => {
     assert.equal(manifest.license, 'MIT');
     assert.deepEqual(Object.keys(manifest.exports['.']), ['types', 'browser', 'node', 'default']);
     assert.match(readFileSync(join(app, 'node_modules/kq-inds/LICENSE'), 'utf8'), /^MIT License/);
+  });
+
+  it('gives TypeScript its declarations through the types condition, under bundler and Node resolution', () => {
+    const tsc = join(here, '../node_modules/typescript/bin/tsc');
+    for (const resolution of [['bundler', 'esnext'], ['node16', 'node16']]) {
+      const [moduleResolution, module] = resolution;
+      const run = spawnSync(process.execPath, [tsc, '--noEmit', '--strict', '--target', 'es2022', '--lib', 'es2022,dom',
+        '--types', '', '--module', module, '--moduleResolution', moduleResolution, join(app, 'types.ts')],
+      { cwd: app, encoding: 'utf8' });
+      assert.equal(run.status, 0, `tsc --moduleResolution ${moduleResolution}: ${run.stdout}${run.stderr}`);
+    }
   });
 
   it('runs under Node 20 through its Node entry', () => {

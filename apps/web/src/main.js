@@ -27,7 +27,7 @@ const state = {
   visible: INDICATORS.map(() => true),
   decimals: { prices: 2, volume: 0, results: INDICATORS.map(() => 2) },
   dirty: new Set(), // indicators whose parameters changed since they were computed
-  frame: 0,
+  scheduled: false, // an update is on its way
   computed: 0,
   cursor: undefined,
 };
@@ -159,27 +159,33 @@ function writeStatus() {
   else setStatus(`${state.bars.file}: ${state.bars.close.length} bars`);
 }
 
-// Parameter changes are put together until the next frame: keys typed in
-// quick succession cost one computation, of their last value.
+// Parameter changes are put together until the page is free: keys typed
+// while an update runs cost one more computation, of their last value. The
+// update runs as the next task, not at the next frame, which would add up
+// to a frame's wait to every key.
+const updates = new MessageChannel();
+updates.port1.onmessage = () => {
+  state.scheduled = false;
+  if (!state.bars) {
+    state.dirty.clear();
+    return;
+  }
+  const changed = [...state.dirty];
+  state.dirty.clear();
+  for (const j of changed) {
+    compute(j);
+    drawIndicator(j);
+  }
+  writeStatus();
+  showCursor(state.cursor);
+  publish(changed);
+};
+
 function scheduleRecompute(i) {
   state.dirty.add(i);
-  if (state.frame) return;
-  state.frame = requestAnimationFrame(() => {
-    state.frame = 0;
-    if (!state.bars) {
-      state.dirty.clear();
-      return;
-    }
-    const changed = [...state.dirty];
-    state.dirty.clear();
-    for (const j of changed) {
-      compute(j);
-      drawIndicator(j);
-    }
-    writeStatus();
-    showCursor(state.cursor);
-    publish(changed);
-  });
+  if (state.scheduled) return;
+  state.scheduled = true;
+  updates.port2.postMessage(null);
 }
 
 function clearView() {

@@ -255,7 +255,8 @@ describe('the chart page on a file of 100,000 intraday bars', () => {
   const count = 100000;
   const big = join(work, 'minutes.csv');
 
-  // Minute bars, with a stretch of NaN closes (under --missing nan).
+  // Minute bars, with a stretch of NaN volumes (under --missing nan), where
+  // kq_reactivity has no values.
   function minuteBars() {
     let state = 99;
     let price = 250;
@@ -266,8 +267,8 @@ describe('the chart page on a file of 100,000 intraday bars', () => {
       const open = price;
       price += ((state >>> 16) % 201 - 100) / 400;
       const time = new Date(start + i * 60000).toISOString().slice(0, 16).replace('T', ' ');
-      const close = i >= 50000 && i < 50040 ? 'nan' : price.toFixed(4);
-      rows.push(`${time},${open.toFixed(4)},${(Math.max(open, price) + 0.05).toFixed(4)},${(Math.min(open, price) - 0.05).toFixed(4)},${close},${1000 + (state % 977)}`);
+      const volume = i >= 50000 && i < 50040 ? 'nan' : String(1000 + (state % 977));
+      rows.push(`${time},${open.toFixed(4)},${(Math.max(open, price) + 0.05).toFixed(4)},${(Math.min(open, price) - 0.05).toFixed(4)},${price.toFixed(4)},${volume}`);
     }
     writeFileSync(big, `${rows.join('\n')}\n`);
   }
@@ -295,10 +296,10 @@ describe('the chart page on a file of 100,000 intraday bars', () => {
     // Each change as a key would make it, timed in the page up to the end
     // of the update and up to the chart's drawing of it (the animation frame
     // after the update's, where the chart draws).
-    const timings = await page.evaluate(async (rounds) => {
-      const input = document.querySelector('[data-export="kq_cmo"] input[data-param="period"]');
+    const timed = (exportName, param, values) => page.evaluate(async (name, key, tries) => {
+      const input = document.querySelector(`[data-export="${name}"] input[data-param="${key}"]`);
       const times = [];
-      for (let round = 0; round < rounds; ++round) {
+      for (const value of tries) {
         const before = Number(document.body.dataset.computed);
         const done = new Promise((resolveDone) => {
           const watch = new MutationObserver(() => {
@@ -310,20 +311,24 @@ describe('the chart page on a file of 100,000 intraday bars', () => {
           watch.observe(document.body, { attributes: true, attributeFilter: ['data-computed'] });
         });
         const start = performance.now();
-        input.value = String(15 + (round % 2));
+        input.value = String(value);
         input.dispatchEvent(new Event('input', { bubbles: true }));
         const updated = await done;
-        const painted = await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
-        times.push([updated - start, painted - start]);
+        const drawn = await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+        times.push([updated - start, drawn - start]);
       }
       return times;
-    }, 7);
+    }, exportName, param, values);
     const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-    const updated = median(timings.map(([u]) => u));
-    const painted = median(timings.map(([, p]) => p));
-    console.log(`# redraw of kq_cmo after a period change at ${count} bars: median ${updated.toFixed(1)} ms to the `
-      + `end of the update, ${painted.toFixed(1)} ms to the chart drawn (${timings.length} changes: `
-      + `${timings.map(([u, p]) => `${u.toFixed(0)}/${p.toFixed(0)}`).join(' ')} ms)`);
+    for (const [exportName, param, values] of [['kq_cmo', 'period', [15, 14, 15, 14, 15, 14, 15]],
+      ['kq_mo', 'period', [11, 10, 11, 10, 11, 10, 11]]]) {
+      const timings = await timed(exportName, param, values);
+      console.log(`# redraw of ${exportName} after a ${param} change at ${count} bars: median `
+        + `${median(timings.map(([u]) => u)).toFixed(1)} ms to the end of the update, `
+        + `${median(timings.map(([, d]) => d)).toFixed(1)} ms to the chart drawn (${timings.length} changes: `
+        + `${timings.map(([u, d]) => `${u.toFixed(0)}/${d.toFixed(0)}`).join(' ')} ms)`);
+      assert.ok(Array.isArray((await results())[exportName]), `${exportName} computed`);
+    }
 
     // Three keys at once: one computation, of the last value; only its
     // column of the results is rewritten.

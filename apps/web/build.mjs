@@ -1,6 +1,6 @@
-// Builds the page into a folder: the bundle of the page, the chart library
-// and the kq-inds package (whose browser entry carries the module's bytes);
-// the page and the bundled bars.
+// Builds the page into a folder: the bundle of the page and the chart
+// library, that of its worker and the kq-inds package (whose browser entry
+// carries the module's bytes); the page and the bundled bars.
 //   node apps/web/build.mjs --package build/wasm/bindings/js/package --out build/web
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -22,8 +22,9 @@ const out = resolve(values.out);
 mkdirSync(out, { recursive: true });
 
 await build({
-  entryPoints: [join(here, 'src/main.js')],
-  outfile: join(out, 'app.js'),
+  // The page, and the worker that computes for it.
+  entryPoints: { app: join(here, 'src/main.js'), worker: join(here, 'src/worker.js') },
+  outdir: out,
   bundle: true,
   format: 'esm',
   platform: 'browser',

@@ -1,12 +1,12 @@
 // The chart page: bars as candles, every indicator in its own pane, each
-// recomputed by the wasm library as soon as a parameter changes.
-import { CandlestickSeries, createChart, LineSeries } from 'lightweight-charts';
-import loadKqInds, { KqIndsError, NO_VALUE } from 'kq-inds';
+// recomputed by the wasm library (in worker.js) as soon as a parameter
+// changes.
+import { CandlestickSeries, createChart } from 'lightweight-charts';
+import { NO_VALUE } from 'kq-inds';
 
 import { BarFileError, readBars } from './csv.js';
 import { csvCell, formatDouble } from './format.js';
 import { INDICATORS } from './indicators.js';
-import { ResultsWriter } from './results.js';
 import { barPoints, strideFor, ValuesLine } from './lines.js';
 import { candleData, decimalsFor } from './series.js';
 import { barTimes, timeText } from './times.js';
@@ -19,7 +19,6 @@ const $ = (selector) => document.querySelector(selector);
 const isShown = (value) => value !== NO_VALUE && Number.isFinite(value);
 
 const state = {
-  kq: null,
   bars: null,
   axis: null, // { times, kind, seconds } of the bars
   params: INDICATORS.map((indicator) => ({ ...indicator.params })),
@@ -123,31 +122,52 @@ function drawIndicator(i) {
   lines[i].applyOptions({ priceFormat: priceFormat(state.decimals.results[i]), generation: ++generation });
 }
 
-function compute(i) {
-  try {
-    state.results[i] = INDICATORS[i].compute(state.kq, state.bars, state.params[i]);
-  } catch (error) {
-    if (!(error instanceof KqIndsError || error instanceof RangeError || error instanceof TypeError)) throw error;
-    state.results[i] = { error: error.message };
+// The worker's answers. Each request has an id; an indicator's latest
+// request is the only one whose answer counts, and a new file drops every
+// request before it. An update (a batch of requests) ends once all its
+// answers are in and their results published.
+let worker = null;
+let nextId = 0;
+const latest = INDICATORS.map(() => 0); // each indicator's latest request
+const batches = new Map(); // id -> { waiting: ids not yet published, done }
+
+function request(indices, done = () => {}) {
+  const batch = { waiting: new Set(), done };
+  for (const index of indices) {
+    const id = ++nextId;
+    latest[index] = id;
+    batch.waiting.add(id);
+    batches.set(id, batch);
+    worker.postMessage({ id, index, params: { ...state.params[index] } });
   }
-  const message = $(`[data-export="${INDICATORS[i].export}"] .kq-message`);
-  const refused = state.results[i].error;
-  message.textContent = refused ?? '';
-  message.hidden = refused === undefined;
 }
 
-let results = null; // ResultsWriter
-
-// Writes the results of `indicators`, then marks the end of the update,
-// unless a later update or file came first (that one marks its own end).
-async function publish(indicators, last = () => {}) {
-  const written = await Promise.all(indicators.map((i) => {
-    const result = state.results[i];
-    return results.write(INDICATORS[i].export, result instanceof Float64Array ? result : null);
-  }));
-  if (!written.every(Boolean)) return;
-  last();
-  markComputed();
+function answered({ data }) {
+  const { id } = data;
+  const index = latest.indexOf(id);
+  const batch = batches.get(id);
+  if (index < 0) {
+    // Superseded: the later request's batch ends the update.
+    if ('text' in data) batches.delete(id);
+    return;
+  }
+  if ('text' in data) {
+    $(`#kq-results pre[data-export="${INDICATORS[index].export}"]`).textContent = data.text;
+    batches.delete(id);
+    batch.waiting.delete(id);
+    if (batch.waiting.size === 0) {
+      batch.done();
+      markComputed();
+    }
+    return;
+  }
+  state.results[index] = data.error === undefined ? data.result : { error: data.error };
+  const message = $(`[data-export="${INDICATORS[index].export}"] .kq-message`);
+  message.textContent = data.error ?? '';
+  message.hidden = data.error === undefined;
+  drawIndicator(index);
+  writeStatus();
+  showCursor(state.cursor);
 }
 
 function writeStatus() {
@@ -159,26 +179,15 @@ function writeStatus() {
   else setStatus(`${state.bars.file}: ${state.bars.close.length} bars`);
 }
 
-// Parameter changes are put together until the page is free: keys typed
-// while an update runs cost one more computation, of their last value. The
-// update runs as the next task, not at the next frame, which would add up
-// to a frame's wait to every key.
+// Parameter changes are put together until the page's next task (not the
+// next frame, which would add up to a frame's wait to every key): keys that
+// come at once cost one computation, of their last value.
 const updates = new MessageChannel();
 updates.port1.onmessage = () => {
   state.scheduled = false;
-  if (!state.bars) {
-    state.dirty.clear();
-    return;
-  }
   const changed = [...state.dirty];
   state.dirty.clear();
-  for (const j of changed) {
-    compute(j);
-    drawIndicator(j);
-  }
-  writeStatus();
-  showCursor(state.cursor);
-  publish(changed);
+  if (state.bars) request(changed);
 };
 
 function scheduleRecompute(i) {
@@ -199,7 +208,8 @@ function clearView() {
   state.bars = null;
   state.axis = null;
   state.results = INDICATORS.map(() => null);
-  results.clear();
+  latest.fill(0);
+  for (const pre of document.querySelectorAll('#kq-results pre')) pre.textContent = '';
   $('#kq-cursor').replaceChildren();
   $('#download').disabled = true;
   $('#fit').disabled = true;
@@ -214,19 +224,20 @@ function showBars(bars) {
   state.decimals.prices = Math.max(decimalsFor(bars.close), decimalsFor(bars.high), decimalsFor(bars.low));
   state.decimals.volume = decimalsFor(bars.volume);
   buildChart();
-  state.dirty.clear();
-  INDICATORS.forEach((_, i) => {
-    compute(i);
-    drawIndicator(i);
-  });
   addLines();
-  INDICATORS.forEach((_, i) => drawIndicator(i));
   chart.timeScale().fitContent();
   $('#download').disabled = false;
   $('#fit').disabled = false;
-  writeStatus();
+  setStatus(`${bars.file}: computing…`);
   showCursor(undefined);
-  publish(INDICATORS.map((_, i) => i), () => { document.body.dataset.ready = '1'; });
+  state.dirty.clear();
+  const { close, high, low, volume } = bars;
+  worker.postMessage({ bars: { close, high, low, volume } });
+  request(INDICATORS.map((_, i) => i), () => {
+    // Again, now that the price scales are as wide as the results make them.
+    chart.timeScale().fitContent();
+    document.body.dataset.ready = '1';
+  });
 }
 
 function number(value, decimals) {
@@ -249,6 +260,7 @@ function showCursor(logical) {
     ['close', number(bars.close[bar], prices)], ['volume', number(bars.volume[bar], volume)],
     ...INDICATORS.map((indicator, i) => {
       const result = state.results[i];
+      if (result === null) return [indicator.export, '…'];
       if (!(result instanceof Float64Array)) return [indicator.export, 'refused'];
       return [indicator.export, result[bar] === NO_VALUE ? '—' : number(result[bar], results[i])];
     }),
@@ -299,7 +311,6 @@ function download() {
 
 function buildControls() {
   const panel = $('#controls');
-  results = new ResultsWriter($('#kq-results'), INDICATORS.map((indicator) => indicator.export));
   INDICATORS.forEach((indicator, i) => {
     const card = document.createElement('fieldset');
     card.dataset.export = indicator.export;
@@ -329,6 +340,9 @@ function buildControls() {
     const message = Object.assign(document.createElement('output'), { className: 'kq-message', hidden: true });
     card.append(message);
     panel.append(card);
+    const pre = document.createElement('pre');
+    pre.dataset.export = indicator.export;
+    $('#kq-results').append(pre);
   });
 }
 
@@ -352,7 +366,9 @@ async function start() {
   buildControls();
   $('#download').disabled = true;
   $('#fit').disabled = true;
-  state.kq = await loadKqInds();
+  worker = new Worker('worker.js', { type: 'module' });
+  worker.onmessage = answered;
+  worker.onerror = (error) => setStatus(`the page's computations stopped: ${error.message}`, true);
   const response = await fetch('msft.csv');
   showBars(readBars('msft.csv', await response.text()));
   $('#file').addEventListener('change', () => {

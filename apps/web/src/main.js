@@ -122,23 +122,33 @@ function drawIndicator(i) {
   lines[i].applyOptions({ priceFormat: priceFormat(state.decimals.results[i]), generation: ++generation });
 }
 
-// The worker's answers. Each request has an id; an indicator's latest
-// request is the only one whose answer counts, and a new file drops every
-// request before it. An update (a batch of requests) ends once all its
-// answers are in and their results published.
+// The worker's answers. Each request has an id, and is answered with its
+// result, then with its text for tests. Only an indicator's latest request
+// counts, and a new file drops every request before it. An indicator is
+// asked again only once its request under way has its result: keys typed
+// meanwhile wait, and cost one computation, of their last value. An update
+// (a batch of requests) ends once all its answers are in and published.
 let worker = null;
 let nextId = 0;
 const latest = INDICATORS.map(() => 0); // each indicator's latest request
-const batches = new Map(); // id -> { waiting: ids not yet published, done }
+const underWay = INDICATORS.map(() => false); // a request whose result is still to come
+const waiting = new Set(); // indicators changed while their request was under way
+const batches = new Map(); // id -> { ids not yet published, done }
+
+function send(index, batch) {
+  const id = ++nextId;
+  latest[index] = id;
+  underWay[index] = true;
+  batch.ids.add(id);
+  batches.set(id, batch);
+  worker.postMessage({ id, index, params: { ...state.params[index] } });
+}
 
 function request(indices, done = () => {}) {
-  const batch = { waiting: new Set(), done };
+  const batch = { ids: new Set(), done };
   for (const index of indices) {
-    const id = ++nextId;
-    latest[index] = id;
-    batch.waiting.add(id);
-    batches.set(id, batch);
-    worker.postMessage({ id, index, params: { ...state.params[index] } });
+    if (underWay[index]) waiting.add(index);
+    else send(index, batch);
   }
 }
 
@@ -146,19 +156,23 @@ function answered({ data }) {
   const { id } = data;
   const index = latest.indexOf(id);
   const batch = batches.get(id);
-  if (index < 0) {
-    // Superseded: the later request's batch ends the update.
-    if ('text' in data) batches.delete(id);
-    return;
-  }
   if ('text' in data) {
-    $(`#kq-results pre[data-export="${INDICATORS[index].export}"]`).textContent = data.text;
     batches.delete(id);
-    batch.waiting.delete(id);
-    if (batch.waiting.size === 0) {
+    if (index < 0) return; // replaced: the request that replaced it ends the update
+    $(`#kq-results pre[data-export="${INDICATORS[index].export}"]`).textContent = data.text;
+    batch.ids.delete(id);
+    if (batch.ids.size === 0) {
       batch.done();
       markComputed();
     }
+    return;
+  }
+  if (index < 0) return;
+  underWay[index] = false;
+  if (waiting.delete(index)) {
+    // Stale already: ask again, in the same update.
+    batch.ids.delete(id);
+    send(index, batch);
     return;
   }
   state.results[index] = data.error === undefined ? data.result : { error: data.error };
@@ -209,6 +223,8 @@ function clearView() {
   state.axis = null;
   state.results = INDICATORS.map(() => null);
   latest.fill(0);
+  underWay.fill(false);
+  waiting.clear();
   for (const pre of document.querySelectorAll('#kq-results pre')) pre.textContent = '';
   $('#kq-cursor').replaceChildren();
   $('#download').disabled = true;

@@ -355,6 +355,25 @@ describe('the chart page on a file of 100,000 intraday bars', () => {
     const native = kq(['cmo', 'minutes.csv', '--missing', 'nan', '--period', '9']);
     assert.equal(native.status, 0, native.stderr);
     assertColumn((await results()).kq_cmo, kqColumns(native.stdout).kq_cmo, 'kq cmo --period 9 on 100,000 bars');
+
+    // Keys while kq_mo is computed (it takes tens of milliseconds here):
+    // they wait for it, then cost one more computation, of the last value,
+    // in the same update.
+    const during = await page.evaluate(async () => {
+      const input = document.querySelector('[data-export="kq_mo"] input[data-param="period"]');
+      const before = Number(document.body.dataset.computed);
+      for (const value of ['30', '12', '17']) {
+        input.value = value;
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        await new Promise((r) => setTimeout(r, 5));
+      }
+      await new Promise((r) => setTimeout(r, 1500));
+      return Number(document.body.dataset.computed) - before;
+    });
+    assert.equal(during, 1, 'one update');
+    const mo = kq(['mo', 'minutes.csv', '--missing', 'nan', '--period', '17']);
+    assert.equal(mo.status, 0, mo.stderr);
+    assertColumn((await results()).kq_mo, kqColumns(mo.stdout).kq_mo, 'kq mo --period 17 on 100,000 bars');
   });
 });
 

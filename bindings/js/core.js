@@ -63,15 +63,16 @@ function checkReals(fn, name, values) {
   }
 }
 
-// One value of an int series or an option: a number first (TypeError),
-// then a whole number within [min, max] (RangeError). `range` says the
-// bounds in the message.
+// One value of an int series or an option: a number (else TypeError) that
+// is a whole number (else RangeError).
 function wholeNumber(fn, what, value) {
   if (typeof value !== 'number') throw new TypeError(`${fn}: ${what} must be a number, got ${shown(value)}`);
   if (!Number.isInteger(value)) throw new RangeError(`${fn}: ${what} must be a whole number, got ${shown(value)}`);
   return value;
 }
 
+// A whole number within [min, max] (else RangeError); `maxText` says the
+// upper bound in the message, "" for none but a C int's.
 function inRange(fn, what, value, min, max, maxText) {
   if (value >= min && value <= max) return value;
   let range;
@@ -224,7 +225,7 @@ function bindApi(moduleOf, release) {
     const fn = indicator.function;
     const arity = indicator.inputs.length + 1;
     const firstReal = indicator.inputs.findIndex((input) => input.element !== 'int');
-    const call_ = (...args) => {
+    const checkedCall = (...args) => {
       moduleOf();
       if (args.length > arity) {
         const names = [...indicator.inputs.map(({ name }) => name), 'options'].join(', ');
@@ -249,7 +250,7 @@ function bindApi(moduleOf, release) {
       if (size === 0) return new Float64Array(0);
       return call(indicator, inputs, size, parameters, options.raw);
     };
-    return Object.defineProperty(call_, 'name', { value: fn });
+    return Object.defineProperty(checkedCall, 'name', { value: fn });
   }
 
   const api = {

@@ -24,6 +24,8 @@ export class ValuesLine {
     this.isValue = isValue;
     this.stride = stride;
     this.values = null;
+    this.drawnValues = null;
+    this.onDrawn = () => {}; // called when new values are first drawn
     this.data = null;
     this.options = null;
   }
@@ -137,5 +139,9 @@ export class ValuesLine {
       breakLine();
       context.stroke();
     });
+    if (this.drawnValues !== values) {
+      this.drawnValues = values;
+      this.onDrawn();
+    }
   }
 }

@@ -90,7 +90,13 @@ function buildChart() {
 function addLines() {
   const stride = strideFor(state.axis.times.length);
   const points = barPoints(state.axis.times, stride);
-  views = INDICATORS.map(() => new ValuesLine(isShown, stride));
+  views = INDICATORS.map((indicator) => {
+    const view = new ValuesLine(isShown, stride);
+    // When a new result was first drawn, for tests: "export@time", the
+    // time as performance.now() gives it.
+    view.onDrawn = () => { $('#chart').dataset.drawn = `${indicator.export}@${performance.now()}`; };
+    return view;
+  });
   lines = INDICATORS.map((indicator, i) => {
     const line = chart.addCustomSeries(views[i], {
       color: COLORS[i], lineWidth: 1.5, priceLineVisible: false, lastValueVisible: false,

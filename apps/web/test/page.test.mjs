@@ -293,9 +293,9 @@ describe('the chart page on a file of 100,000 intraday bars', () => {
   });
 
   it('redraws soon after a parameter changes, rewriting only that column, and puts quick keys together', async () => {
-    // Each change as a key would make it, timed in the page up to the end
-    // of the update and up to the chart's drawing of it (the animation frame
-    // after the update's, where the chart draws).
+    // Each change as a key would make it, timed in the page up to the
+    // chart's drawing of the new line and up to the end of the update (the
+    // results' text written).
     const timed = (exportName, param, values) => page.evaluate(async (name, key, tries) => {
       const input = document.querySelector(`[data-export="${name}"] input[data-param="${key}"]`);
       const times = [];
@@ -314,8 +314,9 @@ describe('the chart page on a file of 100,000 intraday bars', () => {
         input.value = String(value);
         input.dispatchEvent(new Event('input', { bubbles: true }));
         const updated = await done;
-        const drawn = await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
-        times.push([updated - start, drawn - start]);
+        await new Promise((r) => requestAnimationFrame(r));
+        const [drawnExport, drawn] = document.querySelector('#chart').dataset.drawn.split('@');
+        times.push([updated - start, drawnExport === name ? Number(drawn) - start : NaN]);
       }
       return times;
     }, exportName, param, values);
@@ -324,9 +325,10 @@ describe('the chart page on a file of 100,000 intraday bars', () => {
       ['kq_mo', 'period', [11, 10, 11, 10, 11, 10, 11]]]) {
       const timings = await timed(exportName, param, values);
       console.log(`# redraw of ${exportName} after a ${param} change at ${count} bars: median `
-        + `${median(timings.map(([u]) => u)).toFixed(1)} ms to the end of the update, `
-        + `${median(timings.map(([, d]) => d)).toFixed(1)} ms to the chart drawn (${timings.length} changes: `
-        + `${timings.map(([u, d]) => `${u.toFixed(0)}/${d.toFixed(0)}`).join(' ')} ms)`);
+        + `${median(timings.map(([, d]) => d)).toFixed(1)} ms to the new line drawn, `
+        + `${median(timings.map(([u]) => u)).toFixed(1)} ms to the end of the update (${timings.length} changes: `
+        + `${timings.map(([u, d]) => `${d.toFixed(0)}/${u.toFixed(0)}`).join(' ')} ms)`);
+      assert.ok(timings.every(([, d]) => d > 0), `${exportName}: each new line drawn`);
       assert.ok(Array.isArray((await results())[exportName]), `${exportName} computed`);
     }
 

@@ -1,6 +1,6 @@
-// Builds the page into a folder: the bundle of the page, the chart library
-// and the kq-inds package; the .wasm beside it (the module finds it next to
-// the script that loads it); the page and the bundled bars.
+// Builds the page into a folder: the bundle of the page and the chart
+// library, that of its worker and the kq-inds package (whose browser entry
+// carries the module's bytes); the page and the bundled bars.
 //   node apps/web/build.mjs --package build/wasm/bindings/js/package --out build/web
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -22,8 +22,9 @@ const out = resolve(values.out);
 mkdirSync(out, { recursive: true });
 
 await build({
-  entryPoints: [join(here, 'src/main.js')],
-  outfile: join(out, 'app.js'),
+  // The page, and the worker that computes for it.
+  entryPoints: { app: join(here, 'src/main.js'), worker: join(here, 'src/worker.js') },
+  outdir: out,
   bundle: true,
   format: 'esm',
   platform: 'browser',
@@ -31,11 +32,8 @@ await build({
   minify: !process.env.KQ_INDS_WEB_DEBUG,
   legalComments: 'linked',
   alias: { 'kq-inds': join(packageDir, 'index.js') },
-  // Reached only under Node, where the package reads its .wasm from disk.
-  external: ['node:fs/promises'],
   logLevel: 'warning',
 });
-copyFileSync(join(packageDir, 'kq_inds_wasm.wasm'), join(out, 'kq_inds_wasm.wasm'));
 for (const file of ['index.html', 'style.css']) copyFileSync(join(here, file), join(out, file));
 copyFileSync(join(root, 'data/msft.csv'), join(out, 'msft.csv'));
 console.log(`web: the page is in ${out}`);

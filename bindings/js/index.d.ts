@@ -43,6 +43,8 @@ export interface Indicator {
   readonly export: string;
   readonly title: string;
   readonly summary: string;
+  /** The fewest bars a call accepts, or null for any number. */
+  readonly sizeMin: number | null;
   readonly inputs: readonly IndicatorInput[];
   readonly parameters: readonly IndicatorParameter[];
 }
@@ -53,7 +55,10 @@ export const INDICATORS: readonly Indicator[];
 /** The library's warm-up marker, 3.4e38. */
 export const NO_VALUE: number;
 
-/** A call the library refused; `message` is the library's own message. */
+/**
+ * A call the library refused on the data (or for want of memory); `message` is the library's own message. Arguments
+ * of the wrong type throw TypeError, and values outside the table's ranges RangeError, before the library is called.
+ */
 export class KqIndsError extends Error {
   readonly name: 'KqIndsError';
   /** The export that refused, e.g. "kq_cmo". */
@@ -158,7 +163,13 @@ export interface KqInds extends KqIndsFunctions {
   readonly KqIndsError: typeof KqIndsError;
   /** The module's heap in bytes. */
   heapBytes(): number;
+  /** Lets this instance's memory go; every later call throws. */
+  dispose(): void;
 }
 
-/** Loads a fresh WebAssembly module and returns the API bound to it. */
-export default function loadKqInds(moduleOptions?: object): Promise<KqInds>;
+/**
+ * Instantiates the WebAssembly module with a memory of its own and returns the API bound to it. The module is compiled
+ * once per page (or process), on the first call; later calls share it.
+ */
+export function loadKqInds(): Promise<KqInds>;
+export default loadKqInds;

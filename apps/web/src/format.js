@@ -35,12 +35,3 @@ export function csvCell(text) {
   if (!/[",\r\n]/.test(text)) return text;
   return `"${text.replace(/"/g, '""')}"`;
 }
-
-// JSON keeps -0 when it is spelled so; NaN and the infinities, which JSON
-// has no number for, go as strings.
-export function jsonNumber(value) {
-  if (Number.isNaN(value)) return '"NaN"';
-  if (value === Infinity) return '"Infinity"';
-  if (value === -Infinity) return '"-Infinity"';
-  return Object.is(value, -0) ? '-0' : JSON.stringify(value);
-}

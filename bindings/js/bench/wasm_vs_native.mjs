@@ -57,7 +57,7 @@ const calls = {
 };
 
 async function timeWasm(dir) {
-  const { default: load } = await import(pathToFileURL(join(dir, 'index.js')).href);
+  const { default: load } = await import(pathToFileURL(join(dir, 'node.js')).href);
   const kq = await load();
   const results = {};
   for (const [name, call] of Object.entries(calls)) {

@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it, before } from 'node:test';
@@ -6,7 +7,7 @@ import { describe, it, before } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import {
-  bitsOf, dataDir, firstDifference, kqRefusal, loadPackage, packageDir, parseDouble, parseKqCsv, runKq, writeTempCsv,
+  bitsOf, dataDir, firstDifference, kqRefusal, loadPackage, nativeKq, packageDir, parseDouble, parseKqCsv, runKq, writeTempCsv,
 } from '../testing/native.js';
 
 let pkg;
@@ -157,33 +158,78 @@ describe('warm-up', () => {
   });
 });
 
-describe('refusals', () => {
-  const file = join(dataDir, 'msft.csv');
-  const refused = [
-    ['cmo', { period: 0 }], ['cmo', { period: 249 }], ['dcyclecmo', { cycle: 1 }],
-    ['demark', { period: -3 }], ['mo', { period: 4 }], ['mo', { resolution: 2 }],
-    ['reactivity', { period: 500 }], ['redunhaar', { scale: 5, levels: 4 }], ['redunhaar', { levels: 17 }],
-    ['rwihi', { period: 0 }], ['rwilo', { period: 1000 }],
-  ];
-  it('throw KqIndsError with the library\'s own line, as kq reports it', () => {
-    for (const [command, options] of refused) {
-      assert.equal(kqRefusal(kqArgs(command, file, options)).status, 2, `kq ${command} ${JSON.stringify(options)}`);
-      assertAsNative(command, file, options);
+// A file of the first `count` bars of msft.csv.
+function firstBars(count) {
+  const lines = readFileSync(join(dataDir, 'msft.csv'), 'utf8').trimEnd().split('\n');
+  return writeTempCsv(`first-${count}.csv`, `${lines.slice(0, count + 1).join('\n')}\n`);
+}
+
+const commandOf = (indicator) => Object.keys(commands).find((c) => commands[c].column === indicator.export);
+
+describe('the ranges of the table', () => {
+  // Each bound of each range, and the value past it: at the bound the call
+  // computes what kq computes; past it kq refuses, and the package throws a
+  // RangeError that names the option before the library is called.
+  function bounds() {
+    const file = join(dataDir, 'msft.csv');
+    const size = runKqInputs(file).close.length;
+    const cases = [];
+    for (const indicator of pkg.INDICATORS) {
+      const command = commandOf(indicator);
+      // The other options at their smallest, so that only the one tried is at fault.
+      const least = Object.fromEntries(indicator.parameters.map((p) => [p.name, p.min]));
+      for (const p of indicator.parameters) {
+        const at = (value, more = {}) => ({ ...least, ...more, [p.name]: value });
+        cases.push([command, file, at(p.min), at(p.min - 1), p.name]);
+        if (p.max !== null) cases.push([command, file, at(p.max), at(p.max + 1), p.name]);
+        else if (p.maxExpression === 'size - 1') cases.push([command, file, at(size - 1), at(size), p.name]);
+        else if (p.maxExpression !== '') {
+          const other = { [p.maxExpression]: pkg.DEFAULTS[indicator.function][p.maxExpression] };
+          cases.push([command, file, at(other[p.maxExpression], other), at(other[p.maxExpression] + 1, other), p.name]);
+        }
+      }
+      for (const input of indicator.inputs.filter((i) => i.element === 'int'))
+        cases.push([command, file, { [input.constantName]: input.min }, { [input.constantName]: input.min - 1 }, input.name]);
+      if (indicator.sizeMin !== null && indicator.sizeMin > 1) {
+        cases.push([command, firstBars(indicator.sizeMin), least, null, 'bars']);
+        cases.push([command, firstBars(indicator.sizeMin - 1), null, least, 'bars']);
+      }
+    }
+    return cases;
+  }
+
+  it('are the core\'s: the bound computes as kq, one past it is a RangeError where kq refuses', () => {
+    for (const [command, file, inside, outside, name] of bounds()) {
+      if (inside) assertAsNative(command, file, inside);
+      if (!outside) continue;
+      const what = `${command} ${JSON.stringify(outside)} on ${file}`;
+      assert.equal(kqRefusal(kqArgs(command, file, outside)).status, 2, `kq refuses ${what}`);
+      const c = runKqInputs(file);
+      const { cycle, ...options } = outside;
+      const call = command === 'dcyclecmo' ? () => kq.dynamicCycleCmo(c.close, cycle, options)
+        : () => commands[command].call(kq, c, options);
+      const naming = name === 'bars' ? /needs \d+ bars or more/ : new RegExp(`: ${name} must be `);
+      assert.throws(call, (e) => e instanceof RangeError && naming.test(e.message), what);
     }
   });
 
-  it('leave no trace: the next good call returns values', () => {
-    const c = runKqInputs(file);
-    assert.throws(() => kq.cmo(c.close, { period: 0 }), pkg.KqIndsError);
-    assert.ok(Number.isFinite(kq.cmo(c.close, { period: 5 })[10]));
+  it('hold for each bar of an int series', () => {
+    const close = runKqInputs(join(dataDir, 'msft.csv')).close;
+    const cycles = close.map(() => 20);
+    cycles[200] = 1;
+    assert.throws(() => kq.dynamicCycleCmo(close, cycles), { name: 'RangeError', message: /cycles\[200\] must be 2 or more, got 1/ });
   });
+});
 
-  // Bars that the calls refuse at some bar, not at their first checks. (The
-  // one formatted message, the Mobility Oscillator's CPFD guard, is reached
-  // by no input.)
+describe('refusals', () => {
+  const file = join(dataDir, 'msft.csv');
+
+  // Bars that the calls refuse at some bar or on their values, which no
+  // range check can tell beforehand. (The one formatted message, the Mobility
+  // Oscillator's CPFD guard, is reached by no input.)
   function barsFile(rows) {
-    const lines = rows.map(([high, low, close], i) => `d${i},${high},${low},${close},1000,${i === rows.length - 1 ? 1 : 20}`);
-    return writeTempCsv('refused.csv', `date,high,low,close,volume,cycle\n${lines.join('\n')}\n`);
+    const lines = rows.map(([high, low, close], i) => `d${i},${high},${low},${close},1000`);
+    return writeTempCsv('refused.csv', `date,high,low,close,volume\n${lines.join('\n')}\n`);
   }
   const walk = Array.from({ length: 30 }, (_, i) => [101 + (i % 7), 99 - (i % 5), 100 + (i % 3)]);
   const dataRefusals = [
@@ -191,31 +237,32 @@ describe('refusals', () => {
     ['a high below its low', walk.map((bar, i) => (i === 20 ? [90, 110, 100] : bar)), 'mo', {}],
     ['a NaN close', walk.map((bar, i) => (i === 25 ? [bar[0], bar[1], 'nan'] : bar)), 'mo', {}],
     ['a close above every high', walk.map((bar, i) => (i === 25 ? [bar[0], bar[1], 1000] : bar)), 'mo', {}],
-    ['too few bars', walk.slice(0, 1), 'cmo', {}],
-    ['too few bars', walk.slice(0, 3), 'redunhaar', {}],
-    ['a cycle of 1 at the last bar', walk, 'dcyclecmo', { 'cycles-column': 'cycle' }],
   ];
-  it('carry the core\'s message, refused at a later bar or on the data', () => {
+  it('throw KqIndsError with the core\'s message, as kq reports it', () => {
     for (const [what, rows, command, options] of dataRefusals) {
-      const file = barsFile(rows);
-      const refusal = kqRefusal(kqArgs(command, file, options));
-      assert.equal(refusal.status, 2, `kq ${command} on ${what}`);
-      const c = runKqInputs(file);
-      const call = command === 'dcyclecmo' ? () => kq.dynamicCycleCmo(c.close, c.cycle.map(Number))
-        : () => commands[command].call(kq, c, {});
-      assert.throws(call, (e) => e instanceof pkg.KqIndsError && e.message === refusal.message
-        && e.export === refusal.exportName, `${command} on ${what}: native refuses with "${refusal.message}"`);
+      const refused = barsFile(rows);
+      assert.equal(kqRefusal(kqArgs(command, refused, options)).status, 2, `kq ${command} on ${what}`);
+      assertAsNative(command, refused, options);
     }
   });
 
+  it('leave no trace: the next good call returns values', () => {
+    const c = runKqInputs(barsFile(dataRefusals[0][1]));
+    assert.throws(() => kq.mobility(c.high, c.low, c.close), pkg.KqIndsError);
+    assert.ok(Number.isFinite(kq.cmo(runKqInputs(file).close, { period: 5 })[10]));
+  });
+
   it('each carry their own message: none is left from the call before', () => {
-    const c = runKqInputs(file);
-    const messages = refused.map(([command, options]) => kqRefusal(kqArgs(command, file, options)).message);
+    const cases = dataRefusals.map(([, rows]) => {
+      const refused = barsFile(rows);
+      return [runKqInputs(refused), kqRefusal(kqArgs('mo', refused, {})).message];
+    });
+    const good = runKqInputs(file);
     for (let round = 0; round < 2; ++round) {
-      refused.forEach(([command, options], i) => {
-        assert.throws(() => commands[command].call(kq, c, options), { message: messages[i] });
-        assert.ok(commands.cmo.call(kq, c, {}) instanceof Float64Array);
-      });
+      for (const [c, message] of cases) {
+        assert.throws(() => kq.mobility(c.high, c.low, c.close), { message });
+        assert.ok(kq.cmo(good.close) instanceof Float64Array);
+      }
     }
   });
 
@@ -245,6 +292,48 @@ describe('the module', () => {
     assert.throws(() => { pkg.INDICATORS[3].parameters[1].default = 3; }, TypeError);
     assert.throws(() => { kq.INDICATORS[1].inputs.pop(); }, TypeError);
   });
+
+  it('is compiled once however often it is loaded; each load has a memory of its own', async () => {
+    // A fresh copy of the entry, so that nothing is compiled yet.
+    const entry = await import(`${pathToFileURL(join(packageDir, 'node.js')).href}?fresh`);
+    const compile = WebAssembly.compile;
+    let compiles = 0;
+    WebAssembly.compile = (...args) => { ++compiles; return compile(...args); };
+    let first;
+    let second;
+    try {
+      [first, second] = await Promise.all([entry.loadKqInds(), entry.default()]);
+      const third = await entry.default();
+      third.dispose();
+    } finally {
+      WebAssembly.compile = compile;
+    }
+    assert.equal(compiles, 1);
+    // More bars than the first memory holds.
+    const close = Float64Array.from({ length: 1500000 }, (_, i) => 100 + Math.sin(i / 9));
+    const heap = second.heapBytes();
+    first.cmo(close);
+    assert.ok(first.heapBytes() > heap && second.heapBytes() === heap, 'the first grew its own memory only');
+    assertSameBits(second.cmo(close), first.cmo(close), 'two instances');
+    first.dispose();
+    first.dispose();
+    for (const call of [() => first.cmo(close), () => first.heapBytes()])
+      assert.throws(call, { message: 'kq-inds: this instance was disposed' });
+    assert.equal(second.cmo(close).length, close.length);
+    await assert.rejects(entry.default({ wasmBinary: null }), TypeError);
+  });
+
+  it('has an entry for browsers that carries its bytes and reaches for nothing of Node\'s', async () => {
+    const browser = await import(pathToFileURL(join(packageDir, 'index.js')).href);
+    const other = await browser.default();
+    const c = runKqInputs(join(dataDir, 'msft.csv'));
+    assertSameBits(other.mobility(c.high, c.low, c.close), kq.mobility(c.high, c.low, c.close), 'the two entries');
+    assert.equal(browser.KqIndsError, pkg.KqIndsError);
+    for (const name of ['index.js', 'core.js', 'table.js', 'kq_inds_wasm.mjs', 'kq_inds_wasm_base64.js']) {
+      const text = readFileSync(join(packageDir, name), 'utf8');
+      assert.doesNotMatch(text, /node:|import\.meta|require\(|new URL/, name);
+    }
+  });
 });
 
 describe('inputs', () => {
@@ -265,12 +354,86 @@ describe('inputs', () => {
     ]) assert.throws(call, RangeError);
   });
 
-  it('parameters that are no C int throw RangeError before any call', () => {
+  // What JavaScript callers get wrong, each with the error it must raise
+  // and what the message names. Every function is called: each has its own
+  // series and options.
+  it('wrong types are a TypeError naming the argument and index, or the option', () => {
     const a = [1, 2, 3, 4, 5, 6];
-    for (const period of [2.5, NaN, 2 ** 31, -(2 ** 31) - 1, '3'])
-      assert.throws(() => kq.cmo(a, { period }), RangeError, String(period));
-    assert.throws(() => kq.dynamicCycleCmo(a, [4, 4, 4, 4, 4, 4.5]), RangeError);
-    assert.throws(() => kq.cmo('123456'), TypeError);
+    const cases = [
+      [() => kq.cmo([1, 2, null, 4]), /cmo: series\[2\] must be a number, got null/],
+      [() => kq.cmo([1, 2, 3, undefined]), /series\[3\] must be a number, got undefined/],
+      [() => kq.cmo([1, 2, 3, , 5]), /series\[3\] must be a number, got undefined/], // eslint-disable-line no-sparse-arrays
+      [() => kq.demark(a, [1, 2, '3', 4, 5, 6]), /demark: low\[2\] must be a number, got the string "3"/],
+      [() => kq.mobility(a, a, [1, 2, 3, 4, 5, {}]), /mobility: close\[5\] must be a number/],
+      [() => kq.reactivity(a, a, [1n, 2n]), /reactivity: third\[0\] must be a number, got the bigint 1n/],
+      [() => kq.rwiLow(a, BigInt64Array.from([1n, 2n])), /rwiLow: low must be an array or a typed array of numbers/],
+      [() => kq.rwiHigh('123456', a), /rwiHigh: high must be an array/],
+      [() => kq.redundantHaar(), /redundantHaar: series must be an array .*got undefined/],
+      [() => kq.dynamicCycleCmo(a, [20, 20, 20, 20, '20', 20]), /dynamicCycleCmo: cycles\[4\] must be a number/],
+      [() => kq.dynamicCycleCmo(a, '20'), /dynamicCycleCmo: cycles must be a number/],
+      [() => kq.cmo(a, 14), /cmo: options must be an object such as \{ period: 14 \}, got 14/],
+      [() => kq.mobility(a, a, a, 10), /mobility: options must be an object such as \{ period: 10, resolution: 20 \}/],
+      [() => kq.cmo(a, [14]), /cmo: options must be an object/],
+      [() => kq.cmo(a, null), /cmo: options must be an object/],
+      [() => kq.dynamicCycleCmo(a, 20, 5), /dynamicCycleCmo: options must be an object such as \{ raw: true \}/],
+      [() => kq.cmo(a, { period: '14' }), /cmo: option period must be a number, got the string "14"/],
+      [() => kq.mobility(a, a, a, { resolution: null }), /mobility: option resolution must be a number, got null/],
+      [() => kq.cmo(a, { period: true }), /cmo: option period must be a number, got true/],
+      [() => kq.cmo(a, { periods: 3 }), /cmo: unknown option periods \(the options are period, raw\)/],
+      [() => kq.dynamicCycleCmo(a, 20, { cycle: 9 }), /dynamicCycleCmo: unknown option cycle \(the options are raw\)/],
+      [() => kq.cmo(a, { raw: 1 }), /cmo: option raw must be a boolean/],
+      [() => kq.cmo(a, {}, {}), /cmo takes at most 2 arguments \(series, options\), got 3/],
+    ];
+    for (const [call, message] of cases) assert.throws(call, (e) => e instanceof TypeError && message.test(e.message), String(call));
+  });
+
+  it('numbers that are no whole number, or fit no C int, are a RangeError before any call', () => {
+    const a = [1, 2, 3, 4, 5, 6];
+    const cases = [
+      ...[2.5, NaN, Infinity, 2 ** 31, -(2 ** 31) - 1].map((period) => [() => kq.mobility(a, a, a, { period }), /mobility: period must be/]),
+      [() => kq.cmo(a, { period: 2.5 }), /cmo: period must be a whole number, got 2.5/],
+      // One number for every bar is checked as each of an array's numbers is.
+      [() => kq.dynamicCycleCmo(a, 2.5), /dynamicCycleCmo: cycles must be a whole number, got 2.5/],
+      [() => kq.dynamicCycleCmo(a, 2 ** 31), /dynamicCycleCmo: cycles must be from 2 to 2147483647/],
+      [() => kq.dynamicCycleCmo(a, [4, 4, 4, 4, 4, 4.5]), /cycles\[5\] must be a whole number, got 4.5/],
+      [() => kq.dynamicCycleCmo(a, Float64Array.of(4, 4, 4, 4, 4, 2 ** 32 + 4)), /cycles\[5\] must be from 2 to 2147483647/],
+    ];
+    for (const [call, message] of cases) assert.throws(call, (e) => e instanceof RangeError && message.test(e.message), String(call));
+  });
+
+  it('empty series give an empty Float64Array from every function', () => {
+    for (const indicator of pkg.INDICATORS) {
+      for (const empty of [[], new Float64Array(0)]) {
+        const series = indicator.inputs.map((input) => (input.element === 'int' ? undefined : empty));
+        const result = kq[indicator.function](...series);
+        assert.ok(result instanceof Float64Array && result.length === 0, indicator.function);
+      }
+    }
+    // The options are still checked.
+    assert.throws(() => kq.cmo([], { period: '14' }), TypeError);
+    assert.throws(() => kq.redundantHaar([], { levels: 17 }), RangeError);
+  });
+});
+
+describe('the defaults', () => {
+  // kq's help shows each option's default as "--name INT=value".
+  function kqDefaults(command) {
+    const help = spawnSync(nativeKq, [command, '--help'], { encoding: 'utf8' }).stdout;
+    return Object.fromEntries([...help.matchAll(/--([a-z]+) INT=(-?\d+)/g)].map(([, name, value]) => [name, Number(value)]));
+  }
+
+  it('are kq\'s, the one cycle of dynamicCycleCmo too', () => {
+    for (const indicator of pkg.INDICATORS)
+      assert.deepEqual({ ...pkg.DEFAULTS[indicator.function] }, kqDefaults(commandOf(indicator)), indicator.function);
+    assert.equal(pkg.DEFAULTS.dynamicCycleCmo.cycle, kqDefaults('dcyclecmo').cycle);
+  });
+
+  it('are what a call without them computes, as kq without its options', () => {
+    const file = join(dataDir, 'msft.csv');
+    const c = runKqInputs(file);
+    const shown = (column) => column.map((v) => v ?? NaN);
+    assertSameBits(kq.dynamicCycleCmo(c.close), shown(runKq(['dcyclecmo', file]).kq_dCycleCmo), 'dynamicCycleCmo(close)');
+    assertSameBits(kq.mobility(c.high, c.low, c.close), shown(runKq(['mo', file]).kq_mo), 'mobility(high, low, close)');
   });
 });
 

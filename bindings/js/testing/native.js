@@ -16,7 +16,8 @@ export const dataDir = process.env.KQ_INDS_DATA ?? join(root, 'data');
 export async function loadPackage() {
   if (!existsSync(join(packageDir, 'kq_inds_wasm.wasm')))
     throw new Error(`no wasm module in ${packageDir}: build the wasm preset first`);
-  return import(pathToFileURL(join(packageDir, 'index.js')).href);
+  // What Node resolves the package to.
+  return import(pathToFileURL(join(packageDir, 'node.js')).href);
 }
 
 function checkKq() {

@@ -68,10 +68,10 @@ def _table_js(table: Table) -> str:
         JS_NOTICE,
         "//",
         *comment("The indicators in ordinal order, as the package offers them: the function, the export it "
-                 "computes and its title; the series it takes, in argument order (an int series may also be one "
+                 "computes and its title; the fewest bars a call accepts (null: any); the series it takes, in argument order (an int series may also be one "
                  "number for every bar, `constant` when omitted); the options with their defaults and ranges "
                  "(`max` a number, or null and `maxExpression` the bound that depends on the call, or no bound "
-                 "at all). index.js builds the functions and DEFAULTS from it; the module's entry takes the "
+                 "at all). core.js builds the functions, their checks and DEFAULTS from it; the module's entry takes the "
                  "ordinal."),
         "export const INDICATORS = [",
     ]
@@ -83,6 +83,7 @@ def _table_js(table: Table) -> str:
             f"    export: {_string(i.export)},",
             f"    title: {_string(i.name)},",
             f"    summary: {_string(i.summary)},",
+            f"    sizeMin: {_value(i.size_min)},",
             "    inputs: [",
             *(line for item in i.inputs for line in _record(_input(item), "      ")),
             "    ],",

@@ -11,16 +11,16 @@
 
 #include <cmath>
 
-#include "simd/in_order.h"
+#include "core/in_order.h"
 #include "simd/kernel.h"
 
 #if defined(KQ_INDS_SSE2_KERNELS)
 #include <immintrin.h>
 #endif
 
-// add and mul of a lane set: the instructions as written where operand order
-// matters, else the plain expressions of a and b.
-#if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
+// add and mul of an x86 lane set: the instructions as written where operand
+// order matters, else the plain expressions of a and b.
+#if defined(KQ_INDS_IN_ORDER)
 #define KQ_INDS_ADD_MUL(add_instruction, mul_instruction, add_expression, mul_expression)                              \
     static V add(V a, V b)                                                                                             \
     {                                                                                                                  \
@@ -55,7 +55,8 @@ struct ScalarLanes {
     static V load(const double* from) { return *from; }
     static void store(double* to, V v) { *to = v; }
     static V all(double x) { return x; }
-    KQ_INDS_ADD_MUL("addsd", "mulsd", a + b, a* b)
+    static V add(V a, V b) { return in_order_add(a, b); }
+    static V mul(V a, V b) { return in_order_mul(a, b); }
     static V sub(V a, V b) { return a - b; }
     static V div(V a, V b) { return a / b; }
 

@@ -25,12 +25,21 @@
 #define KQ_INDS_OPERANDS_AS_WRITTEN 1
 // a = a <instruction> b, with a the first source.
 #if defined(__AVX__)
-#define KQ_INDS_IN_ORDER(instruction, a, b) asm("v" instruction " %2, %1, %0" : "=x"(a) : "x"(a), "x"(b))
+#define KQ_INDS_IN_ORDER_AS(instruction, a, b, b_in) asm("v" instruction " %2, %1, %0" : "=x"(a) : "x"(a), b_in(b))
 #else
-#define KQ_INDS_IN_ORDER(instruction, a, b) asm(instruction " %1, %0" : "+x"(a) : "x"(b))
+#define KQ_INDS_IN_ORDER_AS(instruction, a, b, b_in) asm(instruction " %1, %0" : "+x"(a) : b_in(b))
 #endif
-#define KQ_INDS_IN_ORDER_ADD(a, b) KQ_INDS_IN_ORDER("addsd", a, b)
-#define KQ_INDS_IN_ORDER_MUL(a, b) KQ_INDS_IN_ORDER("mulsd", a, b)
+#define KQ_INDS_IN_ORDER(instruction, a, b) KQ_INDS_IN_ORDER_AS(instruction, a, b, "x")
+// A scalar's second operand may come straight from memory, as the plain
+// expression's would (a packed one may not: SSE wants it aligned). Not for
+// clang, which then stores a value in a register only to read it back.
+#if defined(__clang__)
+#define KQ_INDS_IN_ORDER_SCALAR(instruction, a, b) KQ_INDS_IN_ORDER_AS(instruction, a, b, "x")
+#else
+#define KQ_INDS_IN_ORDER_SCALAR(instruction, a, b) KQ_INDS_IN_ORDER_AS(instruction, a, b, "xm")
+#endif
+#define KQ_INDS_IN_ORDER_ADD(a, b) KQ_INDS_IN_ORDER_SCALAR("addsd", a, b)
+#define KQ_INDS_IN_ORDER_MUL(a, b) KQ_INDS_IN_ORDER_SCALAR("mulsd", a, b)
 #elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
 #define KQ_INDS_OPERANDS_AS_WRITTEN 1
 // a = a <operation> b: the operation's text names a as operand 1, b as 2.

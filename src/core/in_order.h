@@ -32,8 +32,9 @@
 #define KQ_INDS_IN_ORDER(instruction, a, b) KQ_INDS_IN_ORDER_AS(instruction, a, b, "x")
 // A scalar's second operand may come straight from memory, as the plain
 // expression's would (a packed one may not: SSE wants it aligned). Not for
-// clang, which then stores a value in a register only to read it back.
-#if defined(__clang__)
+// clang, which then stores a value in a register only to read it back; nor
+// under AddressSanitizer, which checks no read inside an asm.
+#if defined(__clang__) || defined(__SANITIZE_ADDRESS__)
 #define KQ_INDS_IN_ORDER_SCALAR(instruction, a, b) KQ_INDS_IN_ORDER_AS(instruction, a, b, "x")
 #else
 #define KQ_INDS_IN_ORDER_SCALAR(instruction, a, b) KQ_INDS_IN_ORDER_AS(instruction, a, b, "xm")

@@ -8,8 +8,8 @@
 // A NaN that arithmetic creates (0/0, inf - inf) is the processor's default
 // NaN: negative on x86, positive on AArch64.
 //
-// As numbers + and * commute, so a compiler may swap their operands, and
-// GCC and clang both do, each in its own places. GCC and clang builds for
+// + and * commute as numbers, so a compiler may swap their operands, and
+// GCC and clang both do, each in places of its own. GCC and clang builds for
 // x86 and AArch64 therefore run them as written, through asm, the first
 // operand the instruction's first source; elsewhere they are the plain
 // expressions. A subtraction or a division keeps its order anyway.

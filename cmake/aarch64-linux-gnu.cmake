@@ -1,5 +1,9 @@
 # Cross-builds for Linux on AArch64 with Debian's g++-aarch64-linux-gnu; the
-# aarch64 preset runs what it builds under qemu-aarch64.
+# aarch64 preset runs what it builds under qemu-aarch64, which loads the
+# programs' libraries from Debian's arm64 runtime packages (libc6:arm64,
+# libstdc++6:arm64), as an AArch64 Debian system would. (Not from the cross
+# tree with -L: its loader would pick the arm64 packages' libc out of the
+# shared ld.so.cache, and a loader and libc of two builds hang threads.)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 

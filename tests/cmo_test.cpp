@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "emulation.h"
 #include "export_call.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
@@ -88,6 +89,7 @@ TEST_F(Cmo, ReportsEachWindowsStorageInCreationOrder)
 // allocator writes shadow memory for every byte it hands out.)
 TEST_F(Cmo, HugePeriodTouchesNoMemory)
 {
+    if (under_emulation) GTEST_SKIP() << resident_memory_is_the_emulators;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const CallResult result = cmo(repeated(10, 1.0), 2'000'000'000);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "emulation.h"
 #include "simd/kernel.h"
 
 namespace kq {
@@ -41,7 +42,7 @@ ChildRun run_kernel_bits(const std::optional<std::string>& setting, const char* 
         std::filesystem::temp_directory_path() / ("kq_inds_kernel_bits_" + std::to_string(::getpid()) + ".err");
     const std::string environment = setting ? "env KQ_INDS_KERNEL='" + *setting + "' " : "env -u KQ_INDS_KERNEL ";
     const std::string command =
-        environment + "'" KQ_INDS_KERNEL_BITS "' " + argument + " 2>'" + err_path.string() + "'";
+        environment + KQ_INDS_EMULATOR "'" KQ_INDS_KERNEL_BITS "' " + argument + " 2>'" + err_path.string() + "'";
     ChildRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {

@@ -364,5 +364,16 @@ TEST(KernelChoice, ExportsTakeAvx2WhereTheProcessorHasIt)
 #endif
 }
 
+// NEON is part of every AArch64 processor, so an AArch64 build always takes it.
+TEST(KernelChoice, ExportsTakeNeonOnAarch64)
+{
+#if defined(__aarch64__)
+    EXPECT_TRUE(kernel_runs_here(Kernel::neon));
+    EXPECT_EQ(fastest_kernel(), Kernel::neon);
+#else
+    EXPECT_FALSE(kernel_runs_here(Kernel::neon));
+#endif
+}
+
 }  // namespace
 }  // namespace kq::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/double_array.h"
+#include "emulation.h"
 #include "export_call.h"
 #include "indicators/mobility/mobility.h"
 #include "kq_inds.h"
@@ -276,6 +277,7 @@ TEST_F(MobilityOscillator, HugeSizesFailAtTheirBuffer)
 // them. (The sanitizer run refuses the request outright.)
 TEST_F(MobilityOscillator, HugeResolutionTouchesNoMemory)
 {
+    if (under_emulation) GTEST_SKIP() << resident_memory_is_the_emulators;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const CallResult result = mo(worked_example(103.5), 5, INT_MAX);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emulation.h"
 #include "export_call.h"
 #include "indicators/redundant_haar/redundant_haar.h"
 #include "kq_inds.h"
@@ -177,6 +178,7 @@ TEST_F(RedundantHaar, ReportsStorageAfterArgumentsInCreationOrder)
 // rejects must not become resident.
 TEST_F(RedundantHaar, HugeLevelsTouchNoMemory)
 {
+    if (under_emulation) GTEST_SKIP() << resident_memory_is_the_emulators;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const CallResult result = haar(prices(10), 0, 2'000'000'000);

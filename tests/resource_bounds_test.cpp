@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "emulation.h"
 #include "export_call.h"
 #include "kq_inds.h"
 
@@ -158,6 +159,7 @@ TEST_F(ResourceBounds, ExtremeArgumentsFailAsDocumented)
         EXPECT_TRUE(extreme.messages.count(line) == 1) << extreme.what << ": " << line;
         EXPECT_TRUE(same_doubles(result.out, repeated(slots, 0.0))) << extreme.what;
     }
+    if (under_emulation) GTEST_SKIP() << "the refusals hold; " << resident_memory_is_the_emulators;
     EXPECT_LT(peak_rss_kilobytes() - before, 16 * 1024) << "kilobytes of peak resident memory gained";
 }
 

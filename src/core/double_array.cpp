@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/in_order.h"
 #include "core/storage.h"
 
 namespace kq {
@@ -44,11 +45,13 @@ DoubleArray::~DoubleArray()
     if (alloc_failed == 0) release_doubles(data);
 }
 
-// Starts from +0.0, so a window of -0.0 values sums to +0.0.
+// Starts from +0.0, so a window of -0.0 values sums to +0.0. The running
+// total is the first operand: where it and the element are both NaN, its
+// NaN, the earlier element's, goes on.
 double DoubleArray::sum() const
 {
     double total = 0.0;
-    for (int i = 1; i <= size; ++i) total += at(i);
+    for (int i = 1; i <= size; ++i) total = in_order_add(total, at(i));
     return total;
 }
 

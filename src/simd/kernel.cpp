@@ -16,6 +16,8 @@ std::string_view kernel_name(Kernel kernel)
         return "sse2";
     case Kernel::avx2:
         return "avx2";
+    case Kernel::neon:
+        return "neon";
     }
     return "unknown";
 }
@@ -31,7 +33,7 @@ KernelChoice choose_kernel(const char* setting)
 {
     if (setting == nullptr || *setting == '\0') return {fastest_kernel(), nullptr};
     const std::optional<Kernel> named = kernel_named(setting);
-    if (!named) return {fastest_kernel(), "is no kernel (reference, portable, sse2 or avx2)"};
+    if (!named) return {fastest_kernel(), "is no kernel (reference, portable, sse2, avx2 or neon)"};
     if (!kernel_runs_here(*named)) return {fastest_kernel(), "does not run on this processor or build"};
     return {*named, nullptr};
 }

@@ -18,6 +18,10 @@
     (defined(_M_IX86_FP) && _M_IX86_FP >= 2) || (defined(__wasm_simd128__) && defined(__SSE2__))
 #define KQ_INDS_SSE2_KERNELS 1
 #endif
+// NEON is part of every AArch64 processor: no run-time check.
+#if defined(__aarch64__) || defined(_M_ARM64)
+#define KQ_INDS_NEON_KERNELS 1
+#endif
 
 namespace kq {
 
@@ -26,6 +30,7 @@ enum class Kernel {
     portable,   // many slots at once in plain C++, one lane each
     sse2,       // two slots per register
     avx2,       // four slots per register
+    neon,       // two slots per register, on AArch64
 };
 
 // Whether this build has `kernel` and this processor can run it.
@@ -47,12 +52,19 @@ inline bool kernel_runs_here(Kernel kernel)
 #else
         return false;
 #endif
+    case Kernel::neon:
+#if defined(KQ_INDS_NEON_KERNELS)
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
 
 inline Kernel fastest_kernel()
 {
+    if (kernel_runs_here(Kernel::neon)) return Kernel::neon;
     if (kernel_runs_here(Kernel::avx2)) return Kernel::avx2;
     if (kernel_runs_here(Kernel::sse2)) return Kernel::sse2;
     return Kernel::portable;
@@ -61,11 +73,12 @@ inline Kernel fastest_kernel()
 // Every kernel, slowest first, whether or not it runs here.
 inline std::span<const Kernel> all_kernels()
 {
-    static constexpr Kernel kernels[] = {Kernel::reference, Kernel::portable, Kernel::sse2, Kernel::avx2};
+    static constexpr Kernel kernels[] = {Kernel::reference, Kernel::portable, Kernel::sse2, Kernel::avx2, Kernel::neon};
     return kernels;
 }
 
-// The name KQ_INDS_KERNEL gives a kernel: "reference", "portable", "sse2", "avx2".
+// The name KQ_INDS_KERNEL gives a kernel: "reference", "portable", "sse2", "avx2",
+// "neon".
 std::string_view kernel_name(Kernel kernel);
 std::optional<Kernel> kernel_named(std::string_view name);
 

@@ -10,17 +10,21 @@
 #define KQ_INDS_SIMD_LANES_H
 
 #include <cmath>
+#include <cstdint>
 
-#include "simd/in_order.h"
+#include "core/in_order.h"
 #include "simd/kernel.h"
 
 #if defined(KQ_INDS_SSE2_KERNELS)
 #include <immintrin.h>
 #endif
+#if defined(KQ_INDS_NEON_KERNELS)
+#include <arm_neon.h>
+#endif
 
-// add and mul of a lane set: the instructions as written where operand order
-// matters, else the plain expressions of a and b.
-#if defined(KQ_INDS_OPERANDS_AS_WRITTEN)
+// add and mul of an x86 lane set: the instructions as written where operand
+// order matters, else the plain expressions of a and b.
+#if defined(KQ_INDS_IN_ORDER)
 #define KQ_INDS_ADD_MUL(add_instruction, mul_instruction, add_expression, mul_expression)                              \
     static V add(V a, V b)                                                                                             \
     {                                                                                                                  \
@@ -55,7 +59,8 @@ struct ScalarLanes {
     static V load(const double* from) { return *from; }
     static void store(double* to, V v) { *to = v; }
     static V all(double x) { return x; }
-    KQ_INDS_ADD_MUL("addsd", "mulsd", a + b, a* b)
+    static V add(V a, V b) { return in_order_add(a, b); }
+    static V mul(V a, V b) { return in_order_mul(a, b); }
     static V sub(V a, V b) { return a - b; }
     static V div(V a, V b) { return a / b; }
 
@@ -177,6 +182,71 @@ struct Avx2Lanes {
     static V select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); }
     static bool any(M m) { return _mm256_movemask_pd(m) != 0; }
     static M first_lane_from(M rest, M first) { return _mm256_blend_pd(rest, first, 0x1); }
+};
+#endif
+
+#if defined(KQ_INDS_NEON_KERNELS)
+// AArch64's own vector registers; the same operations, lane by lane, as the
+// plain code's instructions (fadd, fcmp, ...) on one double.
+struct NeonLanes {
+    using V = float64x2_t;
+    static constexpr int width = 2;
+    static constexpr int block = 4;
+
+    static V load(const double* from) { return vld1q_f64(from); }
+    static void store(double* to, V v) { vst1q_f64(to, v); }
+    static V all(double x) { return vdupq_n_f64(x); }
+#if defined(KQ_INDS_IN_ORDER_A64)
+    static V add(V a, V b)
+    {
+        KQ_INDS_IN_ORDER_A64("fadd %0.2d, %1.2d, %2.2d", a, b);
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        KQ_INDS_IN_ORDER_A64("fmul %0.2d, %1.2d, %2.2d", a, b);
+        return a;
+    }
+#else
+    static V add(V a, V b) { return vaddq_f64(a, b); }
+    static V mul(V a, V b) { return vmulq_f64(a, b); }
+#endif
+    static V sub(V a, V b) { return vsubq_f64(a, b); }
+    static V div(V a, V b) { return vdivq_f64(a, b); }
+
+    // Masks are all-ones lanes; the comparisons are the ordered ones, false
+    // on NaN, as in C++.
+    using M = uint64x2_t;
+    static V bits(M m) { return vreinterpretq_f64_u64(m); }
+    static M as_mask(V v) { return vreinterpretq_u64_f64(v); }
+    static M not_mask(M m) { return veorq_u64(m, vdupq_n_u64(~std::uint64_t{0})); }
+
+    // fabs clears the sign bit and leaves a NaN as it is, like std::fabs.
+    static V size(V a) { return vabsq_f64(a); }
+    static V above_zero_or_zero(V a) { return bits(vandq_u64(vcgtq_f64(a, vdupq_n_f64(0.0)), as_mask(a))); }
+    static V size_unless_above_zero(V a) { return bits(vbicq_u64(as_mask(size(a)), vcgtq_f64(a, vdupq_n_f64(0.0)))); }
+    static V size_unless_at_least_zero(V a)
+    {
+        return bits(vbicq_u64(as_mask(size(a)), vcgeq_f64(a, vdupq_n_f64(0.0))));
+    }
+
+    // Selections from comparisons, not FMIN or FMAX: those give the NaN of
+    // either operand (FMINNM and FMAXNM the number) and put -0.0 below +0.0,
+    // where the windows keep the running value on NaNs and ties.
+    static V lower(V running, V next) { return vbslq_f64(vcgtq_f64(running, next), next, running); }
+    static V higher(V running, V next) { return vbslq_f64(vcgeq_f64(running, next), running, next); }
+
+    static M at_or_above(V a, V b) { return vcgeq_f64(a, b); }
+    static M above(V a, V b) { return vcgtq_f64(a, b); }
+    static M not_below(V a, V b) { return not_mask(vcltq_f64(a, b)); }
+    static M not_at_or_above(V a, V b) { return not_mask(vcgeq_f64(a, b)); }
+    static M none() { return vdupq_n_u64(0); }
+    static M either(M a, M b) { return vorrq_u64(a, b); }
+    static M and_not(M a, M b) { return vbicq_u64(a, b); }
+    static V ones_where(M m) { return bits(vandq_u64(m, as_mask(vdupq_n_f64(1.0)))); }
+    static V select(M m, V a, V b) { return vbslq_f64(m, a, b); }
+    static bool any(M m) { return (vgetq_lane_u64(m, 0) | vgetq_lane_u64(m, 1)) != 0; }
+    static M first_lane_from(M rest, M first) { return vcopyq_laneq_u64(rest, 0, first, 0); }
 };
 #endif
 

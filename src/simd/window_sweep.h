@@ -243,8 +243,10 @@ template <class L, class Part> void stage_elements(int count, Part&& part)
 // the slots fill. The AVX2 sweeps live in their own translation units, built
 // with -mavx2, behind a plain function of the indicator's inputs:
 // sweep_avx2(inputs, first_slot, end_slot).
-// Where no vector form is built (other processors), only the portable form
-// is left and `kernel` has no choice to make.
+// On AArch64 the NEON form is built into the baseline units, as every
+// AArch64 processor has it. Where no vector form is built (other
+// processors), only the portable form is left and `kernel` has no choice to
+// make.
 template <class Sweep, class Inputs>
 void sweep_with([[maybe_unused]] Kernel kernel, const Inputs& inputs, int first_slot, int end_slot)
 {
@@ -256,6 +258,12 @@ void sweep_with([[maybe_unused]] Kernel kernel, const Inputs& inputs, int first_
     }
 #endif
     Sweep sweep(inputs);
+#if defined(KQ_INDS_NEON_KERNELS)
+    if (kernel == Kernel::neon && slots >= NeonLanes::width) {
+        sweep_slots<NeonLanes>(sweep, first_slot, end_slot);
+        return;
+    }
+#endif
 #if defined(KQ_INDS_SSE2_KERNELS)
     if (kernel != Kernel::portable && slots >= Sse2Lanes::width) {
         sweep_slots<Sse2Lanes>(sweep, first_slot, end_slot);

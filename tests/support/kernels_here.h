@@ -15,7 +15,7 @@ inline const char* kernel_label(Kernel kernel) { return kernel_name(kernel).data
 inline std::vector<Kernel> fast_kernels_here()
 {
     std::vector<Kernel> kernels;
-    for (const Kernel kernel : {Kernel::portable, Kernel::sse2, Kernel::avx2})
+    for (const Kernel kernel : {Kernel::portable, Kernel::sse2, Kernel::avx2, Kernel::neon})
         if (kernel_runs_here(kernel)) kernels.push_back(kernel);
     return kernels;
 }

@@ -22,6 +22,7 @@
 #include "api/indicator_table.h"
 #include "core/no_value.h"
 #include "core/status.h"
+#include "emulation.h"
 #include "export_call.h"
 #include "indicators/cmo/cmo.h"
 #include "indicators/demark/demark.h"
@@ -268,7 +269,7 @@ protected:
     static Outcome kq(const std::vector<std::string>& arguments, const std::string& tool = KQ_TOOL,
                       const std::string& input = "/dev/null")
     {
-        std::string command = shell_quoted(tool);
+        std::string command = KQ_INDS_EMULATOR + shell_quoted(tool);
         for (const std::string& argument : arguments) command.append(" ").append(shell_quoted(argument));
         command += " >kq.stdout 2>kq.stderr <" + shell_quoted(input);
         const std::optional<std::string> log = read_log();

@@ -4,6 +4,8 @@
 #ifndef KQ_INDS_INDICATORS_CMO_CMO_VALUE_H
 #define KQ_INDS_INDICATORS_CMO_CMO_VALUE_H
 
+#include "core/in_order.h"
+
 namespace kq {
 
 // One move, as the up window and the down window see it; both parts >= 0 or NaN.
@@ -14,7 +16,10 @@ struct MoveParts {
 
 // ((up - down) / (down + up)) x 100, in this order: the scaling comes last so
 // that a one-sided window gives exactly +-100.
-inline double cmo_value(double up_sum, double down_sum) { return ((up_sum - down_sum) / (down_sum + up_sum)) * 100.0; }
+inline double cmo_value(double up_sum, double down_sum)
+{
+    return ((up_sum - down_sum) / in_order_add(down_sum, up_sum)) * 100.0;
+}
 
 }  // namespace kq
 

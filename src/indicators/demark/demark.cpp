@@ -4,6 +4,7 @@
 
 #include "core/checks.h"
 #include "core/double_array.h"
+#include "core/in_order.h"
 #include "core/no_value.h"
 #include "indicators/cmo/cmo_value.h"
 #include "indicators/demark/demark.h"
@@ -27,7 +28,7 @@ MoveParts bar_move(const double* high, const double* low, int bar)
 }
 
 // The quotient before the scaling, so that a window of rises only gives exactly 100.
-double demark_value(double up_sum, double down_sum) { return (up_sum / (down_sum + up_sum)) * 100.0; }
+double demark_value(double up_sum, double down_sum) { return (up_sum / in_order_add(down_sum, up_sum)) * 100.0; }
 
 }  // namespace
 

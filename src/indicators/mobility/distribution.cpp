@@ -29,6 +29,10 @@ bool fast_cpdf(Kernel kernel, const mobility_fast::BarStep& step, double* cpdf)
     case Kernel::avx2:
         return mobility_fast::cpdf_avx2(step, cpdf);
 #endif
+#if defined(KQ_INDS_NEON_KERNELS)
+    case Kernel::neon:
+        return mobility_fast::cpdf_neon(step, cpdf);
+#endif
     default:  // also where this build has no vector form of its own
         return mobility_fast::cpdf_portable(step, cpdf);
     }

@@ -99,5 +99,8 @@ bool cpdf_portable(const BarStep& step, double* cpdf) { return bar_cpdf<ScalarLa
 #if defined(KQ_INDS_SSE2_KERNELS)
 bool cpdf_sse2(const BarStep& step, double* cpdf) { return bar_cpdf<Sse2Lanes>(step, cpdf); }
 #endif
+#if defined(KQ_INDS_NEON_KERNELS)
+bool cpdf_neon(const BarStep& step, double* cpdf) { return bar_cpdf<NeonLanes>(step, cpdf); }
+#endif
 
 }  // namespace kq::mobility_fast

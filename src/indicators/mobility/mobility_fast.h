@@ -70,6 +70,9 @@ bool cpdf_portable(const BarStep& step, double* cpdf);
 #if defined(KQ_INDS_SSE2_KERNELS)
 bool cpdf_sse2(const BarStep& step, double* cpdf);
 #endif
+#if defined(KQ_INDS_NEON_KERNELS)
+bool cpdf_neon(const BarStep& step, double* cpdf);
+#endif
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In mobility_avx2.cpp; only on a processor with AVX2.
 bool cpdf_avx2(const BarStep& step, double* cpdf);

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "core/checks.h"
+#include "core/in_order.h"
 #include "core/no_value.h"
 #include "core/storage.h"
 #include "indicators/reactivity/reactivity.h"
 #include "indicators/reactivity/reactivity_sweep.h"
-#include "simd/in_order.h"
 
 namespace kq {
 
@@ -81,7 +81,7 @@ Status reactivity(const double* high, const double* low, const double* third, in
         return Status();
     }
 
-    for (int bar = 0; bar < size; ++bar) midpoint[bar] = (high[bar] + low[bar]) * 0.5;
+    for (int bar = 0; bar < size; ++bar) midpoint[bar] = in_order_add(high[bar], low[bar]) * 0.5;
     for (int bar = 0; bar < size; ++bar) range[bar] = high[bar] - low[bar];
 
     for (int bar = 0; bar < period; ++bar) out[bar] = NO_VALUE;
@@ -90,13 +90,14 @@ Status reactivity(const double* high, const double* low, const double* third, in
     for (int bar = period; bar < size; ++bar) {
         const int oldest = bar - period + 1;
 
-        // Both sums start from +0.0 and run from the newest bar back.
+        // Both sums start from +0.0 and run from the newest bar back, the
+        // running sum the first operand.
         double third_sum = 0.0;
-        for (int i = bar; i >= oldest; --i) third_sum += third[i];
+        for (int i = bar; i >= oldest; --i) third_sum = in_order_add(third_sum, third[i]);
         const double relative_third = third[bar] / (third_sum / bars);
 
         double range_sum = 0.0;
-        for (int i = bar; i >= oldest; --i) range_sum += range[i];
+        for (int i = bar; i >= oldest; --i) range_sum = in_order_add(range_sum, range[i]);
 
         const double midpoint_change = midpoint[bar] - midpoint[bar - period];
         // As written, where both factors are NaN: the share's NaN is the product's.

@@ -3,6 +3,7 @@
 
 #include "core/checks.h"
 #include "core/double_array.h"
+#include "core/in_order.h"
 #include "indicators/redundant_haar/redundant_haar.h"
 
 namespace kq {
@@ -42,7 +43,8 @@ Status redunhaar(const double* series, int size, int scale, int levels, double* 
             const int partner = bar >= lag ? bar - lag : 0;
             const double value = input(bar);
             double& averaged = smooth.at(bar + 1, pass + 1);
-            averaged = (value + input(partner)) * 0.5;
+            // The bar's own value first: where both are NaN, its NaN is the smooth's.
+            averaged = in_order_add(value, input(partner)) * 0.5;
             // From the stored smooth, so that detail + smooth gives back the input.
             detail.at(bar + 1) = value - averaged;
         }

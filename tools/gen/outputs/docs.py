@@ -1,6 +1,7 @@
 """The documentation's lists of indicators: the table of docs/indicators/index.md
-and the Indicators section of mkdocs.yml's navigation, each between marker
-lines of a hand-written file."""
+and the Indicators section of mkdocs.yml's navigation; and on every indicator's
+page what is promised of its bits on each platform. Each between marker lines
+of a hand-written file."""
 
 from __future__ import annotations
 
@@ -17,6 +18,18 @@ DOCS_DIR = "docs"
 
 INDEX_END = "<!-- End of the generated table. -->"
 MKDOCS_END = "# End of the generated list."
+PROMISE_END = "<!-- End of the generated promise. -->"
+PLATFORMS = "docs/platforms.md"
+
+# The same words on every page, README.md and docs/index.md.
+PROMISE = [
+    "**The same bits on every platform.** Every value that is not NaN, and every",
+    "log line, is identical on every platform and with every kernel; a NaN is NaN in",
+    "the same slots everywhere. Its sign and payload are identical across the kernels",
+    "of one processor family, and follow that processor's rules for NaNs",
+    "([Platforms]({link})): 0/0 gives a negative NaN on x86 and a positive one",
+    "on ARM.",
+]
 
 MINUS = "\u2212"
 ELLIPSIS = "\u2026"
@@ -92,5 +105,14 @@ def _navigation(table: Table, root: Path) -> str:
     return splice(root, MKDOCS, notice("yaml"), MKDOCS_END, body)
 
 
+def _promise(indicator: Indicator, root: Path) -> str:
+    link = posixpath.relpath(PLATFORMS, posixpath.dirname(indicator.page))
+    body = [line.replace("{link}", link) for line in PROMISE]
+    return splice(root, indicator.page, notice("markdown"), PROMISE_END, body)
+
+
 def generate(table: Table, root: Path) -> dict[str, str]:
-    return {INDEX: _index(table, root), MKDOCS: _navigation(table, root)}
+    files = {INDEX: _index(table, root), MKDOCS: _navigation(table, root)}
+    for indicator in table.indicators:
+        files[indicator.page] = _promise(indicator, root)
+    return files

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # How the release files are put together, beyond whether they work: sourced
 # by check_artefacts and by assembly_checks_test. Each function prints what is
 # wrong and returns 1, or returns 0.

@@ -44,7 +44,7 @@ public:
 #if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
         // fnstenv saves control, status and tags, then masks every exception.
         __asm__ __volatile__("fnstenv %0\n\tfldcw %1" : "=m"(host_x87_) : "m"(call_x87_control) : "memory");
-#elif defined(_M_IX86)
+#elif defined(_MSC_VER) && defined(_M_IX86)
         X87Environment* host = &host_x87_;
         const std::uint16_t* control = &call_x87_control;
         __asm {
@@ -76,7 +76,7 @@ public:
         // The host's flags come back before its control word, so no flag the
         // call raised can turn into a pending trap.
         __asm__ __volatile__("fldenv %0" : : "m"(host_x87_) : "memory");
-#elif defined(_M_IX86)
+#elif defined(_MSC_VER) && defined(_M_IX86)
         X87Environment* host = &host_x87_;
         __asm {
             mov eax, host

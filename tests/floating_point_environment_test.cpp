@@ -17,6 +17,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #define KQ_INDS_TEST_MXCSR 1
+#elif defined(__aarch64__)
+#define KQ_INDS_TEST_FPCR 1
 #endif
 
 namespace kq::test {
@@ -27,7 +29,7 @@ struct Environment {
     int rounding;
     int flags;
     int traps;
-    unsigned int mxcsr;  // the whole register, flush-to-zero and flags included
+    unsigned long control;  // the whole of MXCSR or FPCR, flush-to-zero and flags included
     bool operator==(const Environment&) const = default;
 };
 
@@ -35,7 +37,9 @@ Environment current()
 {
     Environment now{std::fegetround(), std::fetestexcept(FE_ALL_EXCEPT), fegetexcept(), 0};
 #if defined(KQ_INDS_TEST_MXCSR)
-    now.mxcsr = _mm_getcsr();
+    now.control = _mm_getcsr();
+#elif defined(KQ_INDS_TEST_FPCR)
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(now.control));
 #endif
     return now;
 }
@@ -44,7 +48,7 @@ struct Setting {
     const char* what;
     int rounding;
     int traps;           // unmasked exceptions
-    unsigned int extra;  // MXCSR bits: flush-to-zero, denormals-are-zero
+    bool flush_to_zero;  // with denormals-are-zero on x86
 };
 
 // Flags the host had before the call, which must survive it. Inexact is
@@ -58,11 +62,17 @@ bool enter(const Setting& setting)
     std::fesetenv(FE_DFL_ENV);
     if (std::fesetround(setting.rounding) != 0) return false;
     std::feraiseexcept(kHostFlags);
+    if (setting.flush_to_zero) {
 #if defined(KQ_INDS_TEST_MXCSR)
-    _mm_setcsr(_mm_getcsr() | setting.extra);
+        _mm_setcsr(_mm_getcsr() | 0x8040);
+#elif defined(KQ_INDS_TEST_FPCR)
+        unsigned long fpcr = 0;
+        __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr | (1ul << 24)));
 #else
-    if (setting.extra != 0) return false;
+        return false;
 #endif
+    }
     return setting.traps == 0 || feenableexcept(setting.traps) != -1;
 }
 
@@ -143,12 +153,12 @@ protected:
 TEST_F(FloatingPointEnvironment, AnyHostEnvironmentGivesTheDefaultBitsAndGetsItBack)
 {
     const Setting settings[] = {
-        {"round downward", FE_DOWNWARD, 0, 0},
-        {"round upward", FE_UPWARD, 0, 0},
-        {"round toward zero", FE_TOWARDZERO, 0, 0},
-        {"invalid, divide-by-zero and overflow unmasked", FE_TONEAREST, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, 0},
-        {"flush-to-zero and denormals-are-zero", FE_TONEAREST, 0, 0x8040},
-        {"all of it at once", FE_TOWARDZERO, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW, 0x8040},
+        {"round downward", FE_DOWNWARD, 0, false},
+        {"round upward", FE_UPWARD, 0, false},
+        {"round toward zero", FE_TOWARDZERO, 0, false},
+        {"invalid, divide-by-zero and overflow unmasked", FE_TONEAREST, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, false},
+        {"flush-to-zero and denormals-are-zero", FE_TONEAREST, 0, true},
+        {"all of it at once", FE_TOWARDZERO, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW, true},
     };
     for (const ExportCase& c : cases()) {
         std::fesetenv(FE_DFL_ENV);
@@ -169,8 +179,8 @@ TEST_F(FloatingPointEnvironment, AnyHostEnvironmentGivesTheDefaultBitsAndGetsItB
             EXPECT_EQ(result.log, expected.log) << c.what << ", " << setting.what;
             EXPECT_TRUE(before == after) << c.what << ", " << setting.what << ": rounding " << before.rounding << " -> "
                                          << after.rounding << ", flags " << before.flags << " -> " << after.flags
-                                         << ", traps " << before.traps << " -> " << after.traps << ", mxcsr "
-                                         << before.mxcsr << " -> " << after.mxcsr;
+                                         << ", traps " << before.traps << " -> " << after.traps << ", control "
+                                         << before.control << " -> " << after.control;
         }
     }
 }

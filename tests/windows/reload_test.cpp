@@ -22,9 +22,9 @@ namespace {
 constexpr int kCycles = 1000;
 // The first cycles set up what the C runtime and the loader keep for good.
 constexpr int kSettling = 50;
-// Losing the C++ runtime's exception pool cost about 4 KiB of committed
-// memory a cycle; what remains is a few bytes a cycle, within the loader's
-// and the heap's own noise.
+// The C++ exception runtime's static copy, which the DLL no longer links,
+// kept about 4 KiB of committed memory a cycle (and on x86 one or two
+// handles); nothing of the library's own may be kept either.
 constexpr SIZE_T kAllowedGrowth = 128u << 10;
 
 SIZE_T committed()
@@ -93,17 +93,10 @@ int main(int argc, char** argv)
     }
     const std::size_t handles = (next_handle() - settled_handle) / 4;
     std::printf("%zu handles more after the last cycle than after cycle %d\n", handles, kSettling);
-#if !defined(__i386__)
     if (handles > 16) {
         ++failures;
         std::printf("FAIL handles leak\n");
     }
-#else
-    // Not yet bounded here: the 32-bit runtime that MinGW links in (GCC's
-    // DWARF unwinder registering the DLL's frames, and the guard of a
-    // function-local static) creates a semaphore on each load that it never
-    // closes, one or two handles a cycle; docs/windows.md says so.
-#endif
     std::printf("%d failures\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -176,9 +176,9 @@ TEST_F(ResourceBounds, ExtremeArgumentsFailAsDocumented)
         EXPECT_TRUE(extreme.messages.count(line) == 1) << extreme.what << ": " << line;
         EXPECT_TRUE(same_doubles(result.out, repeated(slots, 0.0))) << extreme.what;
     }
+    EXPECT_EQ(storage_requests_made(), requests_before) << "storage requested by calls that use none";
     if (under_emulation) GTEST_SKIP() << "the refusals hold; " << resident_memory_is_the_emulators;
     EXPECT_LT(peak_rss_kilobytes() - before, 16 * 1024) << "kilobytes of peak resident memory gained";
-    EXPECT_EQ(storage_requests_made(), requests_before) << "storage requested by calls that use none";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "emulation.h"
 #include "export_call.h"
+#include "indicators/cmo/cmo.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
 #include "wandering_bars.h"
@@ -68,6 +69,8 @@ TEST_F(Cmo, ChecksInOrder)
     }
 }
 
+// Only the straightforward form computes in the windows; the kernels ask for
+// no storage at all.
 TEST_F(Cmo, ReportsEachWindowsStorageInCreationOrder)
 {
     struct Case {
@@ -78,10 +81,18 @@ TEST_F(Cmo, ReportsEachWindowsStorageInCreationOrder)
         {1, "CMO::Positive Momentum Array Memory Allocation Failure"},
         {2, "CMO::Negative Momentum Array Memory Allocation Failure"},
     };
+    const std::vector<double> series{10, 11, 10, 10, 12, 11};
+    const int size = static_cast<int>(series.size());
+    const auto with = [&](Kernel kernel) {
+        return call(size, [&](double* out) { as_export(kq::cmo(series.data(), size, 2, out, kernel), out, size); });
+    };
     for (const Case& c : cases) {
         const FailingRequest refuse(c.failing_request);
-        EXPECT_TRUE(refused(cmo({10, 11, 10, 10, 12, 11}, 2), c.message));
+        EXPECT_TRUE(refused(with(Kernel::reference), c.message));
     }
+    const int requests_before = storage_requests_made();
+    EXPECT_EQ(with(fastest_kernel()).log, std::nullopt);
+    EXPECT_EQ(storage_requests_made() - requests_before, fastest_kernel() == Kernel::reference ? 2 : 0);
 }
 
 // calloc maps zero pages lazily: a 16 GB window that check 2 rejects must not

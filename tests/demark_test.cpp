@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export_call.h"
+#include "indicators/demark/demark.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
 
@@ -121,10 +122,20 @@ TEST_F(Demark, ReportsEachWindowsStorageInCreationOrder)
         {1, "TDREI::High Array Memory Allocation Failure"},
         {2, "TDREI::Low Array Memory Allocation Failure"},
     };
+    // Only the straightforward form computes in the windows; the kernels ask
+    // for no storage at all.
+    const std::vector<double> high{10, 11, 11, 12, 11};
+    const std::vector<double> low{9, 8, 9, 10, 9};
+    const auto with = [&](Kernel kernel) {
+        return call(5, [&](double* out) { as_export(kq::demark(high.data(), low.data(), 5, 2, out, kernel), out, 5); });
+    };
     for (const Refusal& c : cases) {
         const FailingRequest refuse(c.failing_request);
-        EXPECT_TRUE(refused(demark({10, 11, 11, 12, 11}, {9, 8, 9, 10, 9}, 2), c.message));
+        EXPECT_TRUE(refused(with(Kernel::reference), c.message));
     }
+    const int requests_before = storage_requests_made();
+    EXPECT_EQ(with(fastest_kernel()).log, std::nullopt);
+    EXPECT_EQ(storage_requests_made() - requests_before, fastest_kernel() == Kernel::reference ? 2 : 0);
 }
 
 // Every rolled value equals the single value of a fresh call on just its

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/checks.h"
 #include "core/double_array.h"
+#include "core/storage.h"
 #include "export_call.h"
 #include "scripted_storage.h"
 
@@ -44,7 +46,8 @@ TEST(DoubleArray, EmptyIsValidAndMakesNoRequest)
 
 TEST(DoubleArray, UnservableSizesFailWithoutARequest)
 {
-    for (const std::int64_t count : {std::int64_t{-1}, std::int64_t{INT_MIN}, std::int64_t{INT_MAX} + 1}) {
+    for (const std::int64_t count : {std::int64_t{-1}, std::int64_t{INT_MIN}, std::int64_t{INT_MAX} + 1,
+                                     std::int64_t{INT_MAX}, max_request_doubles + 1}) {
         const int before = storage_requests_made();
         const AppendWindow window(count);
         EXPECT_EQ(window.alloc_failed, 1) << count;
@@ -159,13 +162,89 @@ TEST(DoubleMatrix, UnservableShapesFailWithoutARequest)
         std::int64_t cols;
     };
     const Case cases[] = {
-        {-1, 3}, {3, -1}, {INT_MIN, INT_MIN}, {std::int64_t{INT_MAX} + 1, 1}, {INT_MAX, INT_MAX},
+        {-1, 3},
+        {3, -1},
+        {INT_MIN, INT_MIN},
+        {std::int64_t{INT_MAX} + 1, 1},
+        {INT_MAX, INT_MAX},
+        {(max_request_doubles + 1) / 4, 4},
+        {65536, 65536},
     };
     for (const Case& c : cases) {
         const int before = storage_requests_made();
         const DoubleMatrix matrix(c.rows, c.cols);
         EXPECT_EQ(matrix.alloc_failed, 1) << c.rows << " x " << c.cols;
         EXPECT_EQ(storage_requests_made(), before) << c.rows << " x " << c.cols;
+    }
+}
+
+// Created deferred, a container only decides whether its size could be
+// served; its storage comes with obtain, once, and a refused request leaves
+// it failed for good.
+TEST(DoubleArray, DeferredCreationRequestsNothingUntilObtained)
+{
+    const int before = storage_requests_made();
+    PrependWindow window(3, deferred);
+    DoubleMatrix matrix(2, 3, deferred);
+    const AppendWindow too_large(max_request_doubles + 1, deferred);
+    EXPECT_EQ(storage_requests_made(), before);
+    EXPECT_EQ(window.alloc_failed, 0);
+    EXPECT_EQ(too_large.alloc_failed, 1);
+
+    ASSERT_TRUE(window.obtain());
+    ASSERT_TRUE(window.obtain());
+    ASSERT_TRUE(matrix.obtain());
+    EXPECT_EQ(storage_requests_made(), before + 2);
+    EXPECT_TRUE(same_doubles(contents(window), {0.0, 0.0, 0.0}));
+    EXPECT_EQ(matrix.at(2, 3), 0.0);
+
+    PrependWindow refused_window(3, deferred);
+    {
+        const FailingRequest refuse_next(1);
+        EXPECT_FALSE(refused_window.obtain());
+    }
+    EXPECT_FALSE(refused_window.obtain());
+    EXPECT_EQ(refused_window.alloc_failed, 1);
+    EXPECT_EQ(storage_requests_made(), before + 3);
+}
+
+// Argument checks and sizes refused outright are settled before any request,
+// so such a refusal commits no memory and names the same container
+// everywhere; only then are the used containers obtained, in creation order.
+TEST(StorageChecks, RequestOnlyAfterEverythingDecidedWithout)
+{
+    struct Case {
+        const char* what;
+        bool argument_fails;
+        std::int64_t second_count;
+        bool first_used;
+        int failing_request;  // 0 for none
+        const char* message;  // nullptr for none
+        int requests;
+    };
+    const Case cases[] = {
+        {"argument", true, 3, true, 0, "argument", 0},
+        {"second too large", false, max_request_doubles + 1, true, 1, "second", 0},
+        {"first refused", false, 3, true, 1, "first", 1},
+        {"second refused", false, 3, true, 2, "second", 2},
+        {"both obtained", false, 3, true, 0, nullptr, 2},
+        {"first unused", false, 3, false, 1, "second", 1},
+    };
+    for (const Case& c : cases) {
+        DoubleArray first(3, deferred);
+        DoubleMatrix second(c.second_count, 1, deferred);
+        const int before = storage_requests_made();
+        const FailingRequest refuse(c.failing_request == 0 ? 1000 : c.failing_request);
+        const Status status = first_refusal({
+            {c.argument_fails, "argument"},
+            {storage_of(first, c.first_used), "first"},
+            {storage_of(second), "second"},
+        });
+        if (c.message == nullptr)
+            EXPECT_TRUE(status.ok()) << c.what;
+        else
+            EXPECT_STREQ(status.message(), c.message) << c.what;
+        EXPECT_EQ(storage_requests_made() - before, c.requests) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export_call.h"
+#include "indicators/random_walk_index/random_walk_index.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
 #include "wandering_bars.h"
@@ -105,7 +106,8 @@ TEST_F(RandomWalkIndex, ChecksInOrder)
 }
 
 // The extreme window is created first; both are created before the argument
-// checks but looked at only after them.
+// checks but looked at only after them. Only the straightforward form
+// computes in them; the kernels ask for no storage at all.
 TEST_F(RandomWalkIndex, ReportsEachWindowsStorageAfterTheArguments)
 {
     struct Case {
@@ -120,12 +122,21 @@ TEST_F(RandomWalkIndex, ReportsEachWindowsStorageAfterTheArguments)
         {2, 6, "Period is too large for array size"},
     };
     const Bars bars{{10, 11, 12, 11, 13, 14}, {8, 10, 9, 10, 11, 12}};
-    for (const Index& index : both) {
+    const auto with = [&](WalkOf walk, int period, Kernel kernel) {
+        return call(6, [&](double* out) {
+            as_export(random_walk_index(walk, bars.high.data(), bars.low.data(), 6, period, out, kernel), out, 6);
+        });
+    };
+    for (const WalkOf walk : {WalkOf::highs, WalkOf::lows}) {
+        const std::string tag = walk == WalkOf::highs ? "RWIHI" : "RWILO";
         for (const Case& c : cases) {
             const FailingRequest refuse(c.failing_request);
-            EXPECT_TRUE(refused(run(index, bars, c.period), std::string(index.tag) + "::" + c.reason))
+            EXPECT_TRUE(refused(with(walk, c.period, Kernel::reference), tag + "::" + c.reason))
                 << "request " << c.failing_request;
         }
+        const int requests_before = storage_requests_made();
+        EXPECT_EQ(with(walk, 2, fastest_kernel()).log, std::nullopt);
+        EXPECT_EQ(storage_requests_made() - requests_before, fastest_kernel() == Kernel::reference ? 2 : 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "export_call.h"
+#include "indicators/reactivity/reactivity.h"
 #include "kq_inds.h"
 #include "scripted_storage.h"
 #include "wandering_bars.h"
@@ -112,19 +113,27 @@ TEST_F(Reactivity, ChecksInOrderBeforeAnyStorage)
 }
 
 // The range buffer comes first; when it fails, the midpoint buffer is never
-// requested. (The sanitizer build fails on the range buffer leaking.)
+// requested. (The sanitizer build fails on the range buffer leaking.) Only
+// the straightforward form computes in the buffers; the kernels ask for none.
 TEST_F(Reactivity, EitherBufferFailingIsAnAllocationError)
 {
     const Bars bars{{11, 12, 14, 13, 15}, {9, 10, 11, 12, 13}, {100, 200, 100, 300, 100}};
+    const auto with = [&](Kernel kernel) {
+        return call(5, [&](double* out) {
+            as_export(kq::reactivity(bars.high.data(), bars.low.data(), bars.third.data(), 5, 2, out, kernel), out, 5);
+        });
+    };
     for (const int failing_request : {1, 2}) {
         const int requests_before = storage_requests_made();
         const FailingRequest refuse(failing_request);
-        EXPECT_TRUE(refused(reactivity(bars, 2), kAllocationError));
+        EXPECT_TRUE(refused(with(Kernel::reference), kAllocationError));
         EXPECT_EQ(storage_requests_made() - requests_before, failing_request);
     }
-    const int requests_before = storage_requests_made();
-    EXPECT_EQ(reactivity(bars, 2).log, std::nullopt);
-    EXPECT_EQ(storage_requests_made() - requests_before, 2);
+    for (const Kernel kernel : {Kernel::reference, fastest_kernel()}) {
+        const int requests_before = storage_requests_made();
+        EXPECT_EQ(with(kernel).log, std::nullopt);
+        EXPECT_EQ(storage_requests_made() - requests_before, kernel == Kernel::reference ? 2 : 0);
+    }
 }
 
 // Each case has one value, at slot 2, for the window of bars 1 and 2.

@@ -143,8 +143,9 @@ TEST_F(RedundantHaar, ArgumentChecksInOrder)
     }
 }
 
-// Both containers are requested before any check; their flags come after the
-// argument checks, matrix first.
+// Both containers are created before any check, but their storage is
+// requested only once the arguments have passed, matrix first; a refused
+// request ends the call there.
 TEST_F(RedundantHaar, ReportsStorageAfterArgumentsInCreationOrder)
 {
     struct Case {
@@ -153,23 +154,24 @@ TEST_F(RedundantHaar, ReportsStorageAfterArgumentsInCreationOrder)
         int scale;
         int levels;
         const char* message;
+        int requests;
     };
     const Case cases[] = {
-        {1, 5, 0, 2, "REDUNHAAR::Double Matrix corrupted"},
-        {2, 5, 0, 2, "REDUNHAAR::Double Array corrupted"},
-        {2, 5, 2, 2, "REDUNHAAR::Double Array corrupted"},
-        {1, 3, 0, 2, "REDUNHAAR::Passed in Array Size is too small"},
-        {2, 3, 0, 2, "REDUNHAAR::Passed in Array Size is too small"},
-        {1, 5, 0, 17, "REDUNHAAR::Passed in Resolution Level out of range"},
-        {1, 5, 3, 2, "REDUNHAAR::Passed in Scale Required out of range"},
-        {2, 5, -1, 2, "REDUNHAAR::Passed in Scale Required out of range"},
+        {1, 5, 0, 2, "REDUNHAAR::Double Matrix corrupted", 1},
+        {2, 5, 0, 2, "REDUNHAAR::Double Array corrupted", 2},
+        {2, 5, 2, 2, "REDUNHAAR::Double Array corrupted", 2},
+        {1, 3, 0, 2, "REDUNHAAR::Passed in Array Size is too small", 0},
+        {2, 3, 0, 2, "REDUNHAAR::Passed in Array Size is too small", 0},
+        {1, 5, 0, 17, "REDUNHAAR::Passed in Resolution Level out of range", 0},
+        {1, 5, 3, 2, "REDUNHAAR::Passed in Scale Required out of range", 0},
+        {2, 5, -1, 2, "REDUNHAAR::Passed in Scale Required out of range", 0},
     };
     const std::vector<double> series{1, 2, 4, 8, 16};
     for (const Case& c : cases) {
         const int requests_before = storage_requests_made();
         const FailingRequest refuse(c.failing_request);
         const CallResult result = haar(series, c.size, c.scale, c.levels);
-        EXPECT_EQ(storage_requests_made() - requests_before, 2);
+        EXPECT_EQ(storage_requests_made() - requests_before, c.requests) << c.message;
         EXPECT_TRUE(refused(result, c.message)) << "request " << c.failing_request << " refused";
     }
 }

@@ -14,6 +14,7 @@
 #include "emulation.h"
 #include "export_call.h"
 #include "kq_inds.h"
+#include "scripted_storage.h"
 
 namespace kq::test {
 namespace {
@@ -65,9 +66,8 @@ TEST_F(ResourceBounds, ExtremeArgumentsFailAsDocumented)
         };
     };
     const std::string mo = "Mobility Oscillator::";
-    const std::set<std::string> mo_storage = {mo + "High Array Memory Allocation Error",
-                                              mo + "Low Array Memory Allocation Error",
-                                              mo + "T Matrix Memory Allocation Error"};
+    // Refused by its size alone, the same way on every platform.
+    const std::set<std::string> mo_storage = {mo + "High Array Memory Allocation Error"};
 
     std::vector<Case> cases;
     for (const int extreme : {INT_MAX, INT_MIN, -1}) {
@@ -146,7 +146,24 @@ TEST_F(ResourceBounds, ExtremeArgumentsFailAsDocumented)
         cases.push_back({"dcycle size", extreme, with_cycles(10), {}});
     }
 
+    // Windows that fit one request each, and a T Matrix that does not: the
+    // first size refused decides, before anything is requested. And a series
+    // too short for one window, which uses none of the six buffers.
+    cases.push_back({"mo size 10, period INT_MAX, resolution 1000",
+                     10,
+                     [=](int n, double* out) { kq_mo(h, l, c, n, INT_MAX, 1000, out); },
+                     {mo + "High Array Memory Allocation Error"}});
+    cases.push_back({"mo size 10, period 10^7, resolution 100000",
+                     10,
+                     [=](int n, double* out) { kq_mo(h, l, c, n, 10'000'000, 100'000, out); },
+                     {mo + "T Matrix Memory Allocation Error"}});
+    cases.push_back({"mo size 10, period 10^6, resolution 200",
+                     10,
+                     [=](int n, double* out) { kq_mo(h, l, c, n, 1'000'000, 200, out); },
+                     {}});
+
     const long before = peak_rss_kilobytes();
+    const int requests_before = storage_requests_made();
     for (const Case& extreme : cases) {
         const CallResult result = call(extreme.size, [&](double* out) { extreme.call(extreme.size, out); });
         const int slots = extreme.size > 0 ? extreme.size : 0;
@@ -159,6 +176,7 @@ TEST_F(ResourceBounds, ExtremeArgumentsFailAsDocumented)
         EXPECT_TRUE(extreme.messages.count(line) == 1) << extreme.what << ": " << line;
         EXPECT_TRUE(same_doubles(result.out, repeated(slots, 0.0))) << extreme.what;
     }
+    EXPECT_EQ(storage_requests_made(), requests_before) << "storage requested by calls that use none";
     if (under_emulation) GTEST_SKIP() << "the refusals hold; " << resident_memory_is_the_emulators;
     EXPECT_LT(peak_rss_kilobytes() - before, 16 * 1024) << "kilobytes of peak resident memory gained";
 }

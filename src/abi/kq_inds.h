@@ -31,6 +31,13 @@
 #define KQ_INDS_API __attribute__((visibility("default")))
 #endif
 
+// Floating point: whatever the caller's floating-point environment, every
+// export computes with round to nearest, every exception masked (a 0/0 gives
+// NaN, never a trap) and no flush-to-zero or denormals-are-zero, so its bits
+// are the documented ones. Before it returns, the caller's environment is
+// back as it was, exception flags included: MXCSR on x86, on 32-bit x86 also
+// the x87 control and status words, FPCR and FPSR on ARM64.
+
 // Chande momentum oscillator of `series` over `period` one-bar moves, from
 // -100 (only falls) to 100 (only rises). Slots 0 .. period-1 are warm-up.
 // Requires 1 <= period < size.

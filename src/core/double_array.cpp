@@ -11,38 +11,44 @@ namespace kq {
 
 namespace {
 
-constexpr std::int64_t max_request_count =
-    static_cast<std::int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double));
-
 bool fits_size_field(std::int64_t count) { return count >= 0 && count <= std::numeric_limits<std::int32_t>::max(); }
 
+// A count no request may ask for is refused without one.
+bool servable(std::int64_t count) { return count <= max_request_doubles; }
+
 // An empty array is valid and owns nothing; it makes no request.
-double* obtain_doubles(std::int64_t count, std::int32_t& failed)
+double* request(std::int64_t count, std::int32_t& failed)
 {
-    failed = 0;
     if (count == 0) return nullptr;
-    double* data = count <= max_request_count ? request_zeroed_doubles(static_cast<std::size_t>(count)) : nullptr;
+    double* data = request_zeroed_doubles(static_cast<std::size_t>(count));
     if (data == nullptr) failed = 1;
     return data;
 }
 
 }  // namespace
 
-DoubleArray::DoubleArray(std::int64_t count) : DoubleArray(obtain(count)) {}
+DoubleArray::DoubleArray(std::int64_t count) : DoubleArray(decide(count)) { obtain(); }
 
-DoubleArray::Storage DoubleArray::obtain(std::int64_t count)
+DoubleArray::DoubleArray(std::int64_t count, Deferred) : DoubleArray(decide(count)) {}
+
+// The size alone: whether any request could serve it.
+DoubleArray::Storage DoubleArray::decide(std::int64_t count)
 {
     if (!fits_size_field(count)) return Storage{0, nullptr, 1};
-    Storage storage{static_cast<std::int32_t>(count), nullptr, 0};
-    storage.data = obtain_doubles(count, storage.failed);
-    return storage;
+    return Storage{static_cast<std::int32_t>(count), nullptr, servable(count) ? 0 : 1};
+}
+
+bool DoubleArray::obtain()
+{
+    if (alloc_failed == 0 && data == nullptr) data = request(size, alloc_failed);
+    return alloc_failed == 0;
 }
 
 DoubleArray::DoubleArray(Storage storage) : size(storage.size), data(storage.data), alloc_failed(storage.failed) {}
 
 DoubleArray::~DoubleArray()
 {
-    if (alloc_failed == 0) release_doubles(data);
+    if (data != nullptr) release_doubles(data);
 }
 
 // Starts from +0.0, so a window of -0.0 values sums to +0.0. The running
@@ -92,7 +98,13 @@ void PrependWindow::push(double value)
     at(1) = value;
 }
 
-DoubleMatrix::DoubleMatrix(std::int64_t row_count, std::int64_t col_count) : DoubleMatrix(obtain(row_count, col_count))
+DoubleMatrix::DoubleMatrix(std::int64_t row_count, std::int64_t col_count) : DoubleMatrix(decide(row_count, col_count))
+{
+    obtain();
+}
+
+DoubleMatrix::DoubleMatrix(std::int64_t row_count, std::int64_t col_count, Deferred)
+    : DoubleMatrix(decide(row_count, col_count))
 {
 }
 
@@ -101,18 +113,23 @@ DoubleMatrix::DoubleMatrix(Storage storage)
 {
 }
 
-DoubleMatrix::Storage DoubleMatrix::obtain(std::int64_t row_count, std::int64_t col_count)
+DoubleMatrix::Storage DoubleMatrix::decide(std::int64_t row_count, std::int64_t col_count)
 {
     if (!fits_size_field(row_count) || !fits_size_field(col_count)) return Storage{0, 0, nullptr, 1};
-    Storage storage{static_cast<std::int32_t>(row_count), static_cast<std::int32_t>(col_count), nullptr, 0};
     // Both factors are below 2^31, so the product cannot overflow 64 bits.
-    storage.data = obtain_doubles(row_count * col_count, storage.failed);
-    return storage;
+    return Storage{static_cast<std::int32_t>(row_count), static_cast<std::int32_t>(col_count), nullptr,
+                   servable(row_count * col_count) ? 0 : 1};
+}
+
+bool DoubleMatrix::obtain()
+{
+    if (alloc_failed == 0 && data == nullptr) data = request(std::int64_t{rows} * cols, alloc_failed);
+    return alloc_failed == 0;
 }
 
 DoubleMatrix::~DoubleMatrix()
 {
-    if (alloc_failed == 0) release_doubles(data);
+    if (data != nullptr) release_doubles(data);
 }
 
 }  // namespace kq

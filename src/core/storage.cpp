@@ -4,8 +4,8 @@
 
 namespace kq {
 
-// calloc hands out zeroed pages lazily, so a huge request that a later check
-// rejects never touches gigabytes of memory.
+// calloc: a large block comes as fresh zero pages of the system, which are
+// not written here, so only the pages a call goes on to use become resident.
 double* request_zeroed_doubles(std::size_t count) { return static_cast<double*>(std::calloc(count, sizeof(double))); }
 
 void release_doubles(double* data) { std::free(data); }

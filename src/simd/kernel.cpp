@@ -1,5 +1,6 @@
 #include "simd/kernel.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,16 +42,21 @@ KernelChoice choose_kernel(const char* setting)
 Kernel chosen_kernel()
 {
     // Once per process: the processor does not change, and every call of a
-    // run should take the same form.
-    static const Kernel chosen = [] {
-        const char* setting = std::getenv("KQ_INDS_KERNEL");
-        const KernelChoice choice = choose_kernel(setting);
-        if (choice.complaint != nullptr)
-            std::fprintf(stderr, "kq_inds: KQ_INDS_KERNEL=%s %s; using %s\n", setting, choice.complaint,
-                         kernel_name(choice.kernel).data());
-        return choice.kernel;
-    }();
-    return chosen;
+    // run should take the same form. An atomic rather than a function-local
+    // static, whose guard would bring the C++ runtime's locks (and on 32-bit
+    // MinGW a semaphore never closed) into the DLL: threads that race here
+    // all work out the same kernel.
+    static std::atomic<int> chosen{-1};
+    const int known = chosen.load(std::memory_order_acquire);
+    if (known >= 0) return static_cast<Kernel>(known);
+    const char* setting = std::getenv("KQ_INDS_KERNEL");
+    const KernelChoice choice = choose_kernel(setting);
+    int unset = -1;
+    if (chosen.compare_exchange_strong(unset, static_cast<int>(choice.kernel), std::memory_order_acq_rel) &&
+        choice.complaint != nullptr)
+        std::fprintf(stderr, "kq_inds: KQ_INDS_KERNEL=%s %s; using %s\n", setting, choice.complaint,
+                     kernel_name(choice.kernel).data());
+    return choice.kernel;
 }
 
 }  // namespace kq

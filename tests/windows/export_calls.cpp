@@ -265,6 +265,18 @@ std::map<std::string, ExportCalls, std::less<>> all_calls()
     mo.vectors.push_back(mobility("msft, period 10, resolution 20", bars, 10, 20));
     mo.vectors.push_back(mobility("msft, period 20, resolution 49", bars, 20, 49));
     mo.vectors.push_back(mobility("special, period 5, resolution 10", special(), 5, 10));
+    // Sizes no request could serve, refused before any storage is asked for,
+    // and a series too short to use any: the same outcome on every platform,
+    // in a few kilobytes (memory_test.cpp watches that).
+    Bars first_bars = bars;
+    for (std::vector<double>* series : {&first_bars.high, &first_bars.low, &first_bars.close}) series->resize(10);
+    mo.vectors.push_back(mobility("extreme: msft 10 bars, period INT_MAX, resolution 1000", first_bars,
+                                  std::numeric_limits<int>::max(), 1000));
+    mo.vectors.push_back(
+        mobility("extreme: msft 10 bars, period 10^7, resolution 100000", first_bars, 10'000'000, 100'000));
+    mo.vectors.push_back(mobility("extreme: msft 10 bars, period 10^6, resolution 200", first_bars, 1'000'000, 200));
+    mo.vectors.push_back(
+        mobility("extreme: msft, period 10, resolution INT_MAX", bars, 10, std::numeric_limits<int>::max()));
     mo.failing = mobility("msft, period 4, resolution 10", bars, 4, 10);
     mo.message = "Mobility Oscillator::Period is too snall";
 

@@ -3,21 +3,26 @@
 // ordinal at one address, no other name or ordinal, calls that write exactly
 // their slots and give the same bits on any thread, and a failed call's
 // zeroed output with its log line ending in CR LF; on 32-bit x86, the same
-// results whatever the stack alignment of the call.
+// results whatever the stack alignment of the call; and the same results,
+// no trap and the host's floating-point state given back, whatever that
+// state is.
 #include <fcntl.h>
 #include <stdlib.h>
 
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "export_calls.h"
+#include "floating_point_state.h"
 #include "misaligned_call.h"
 
 namespace {
@@ -193,6 +198,94 @@ void check_failing_calls(const std::vector<Export>& exports)
     }
 }
 
+// Calls on subnormal prices and on a signalling NaN, which the shared
+// vectors lack: what flush-to-zero, denormals-are-zero and the x87 unit's
+// exceptions would act on.
+std::vector<kq::host::Call> subnormal_calls(const char* name)
+{
+    using OneSeries = void (*)(double* const, int, int, double* const);
+    using ThreeSeriesTwoInts = void (*)(double* const, double* const, double* const, int, int, int, double* const);
+    std::vector<double> tiny;
+    for (int i = 0; i < 60; ++i) tiny.push_back((100.0 + (i * 37 % 11) * 0.25) * 0x1p-1060);
+    std::vector<double> signalling = tiny;
+    signalling[30] = std::bit_cast<double>(std::uint64_t{0x7FF0'0000'0000'0001});
+    const int size = static_cast<int>(tiny.size());
+    std::vector<kq::host::Call> calls;
+    if (std::string(name) == "kq_cmo") {
+        for (const auto& [label, series] : {std::pair{"subnormal", tiny}, std::pair{"signalling NaN", signalling}}) {
+            calls.push_back({std::string(label) + ", period 9", size, [series, size](Entry entry, int, double* out) {
+                                 std::vector<double> input = series;
+                                 reinterpret_cast<OneSeries>(entry)(input.data(), size, 9, out);
+                             }});
+        }
+    }
+    if (std::string(name) == "kq_mo") {
+        std::vector<double> half = tiny;
+        for (double& value : half) value *= 0.5;
+        calls.push_back(
+            {"subnormal, period 10, resolution 20", size, [tiny, half, size](Entry entry, int, double* out) {
+                 std::vector<double> high = tiny;
+                 std::vector<double> low = half;
+                 reinterpret_cast<ThreeSeriesTwoInts>(entry)(high.data(), low.data(), high.data(), size, 10, 20, out);
+             }});
+    }
+    return calls;
+}
+
+// A host may unmask exceptions (MXCSR 0x1900 is a common default of some
+// development environments), round another way or flush subnormals to zero:
+// every call must still give the default environment's bits and log, trap
+// nothing, and leave the host's state, flags included, as it was. Each state
+// below carries a raised precision flag of the host's own.
+void check_floating_point_environments(const std::vector<Export>& exports)
+{
+    struct Setting {
+        const char* what;
+        unsigned int mxcsr;
+        std::uint16_t x87_control;
+    };
+    const Setting settings[] = {
+        {"invalid, divide-by-zero and overflow unmasked", 0x1920, 0x037F},
+        {"round downward", 0x3FA0, 0x077F},
+        {"round upward", 0x5FA0, 0x0B7F},
+        {"round toward zero", 0x7FA0, 0x0F7F},
+        {"flush-to-zero and denormals-are-zero", 0x9FE0, 0x037F},
+        // x87: single precision, chopping, every exception but inexact unmasked
+        {"every exception unmasked, round toward zero, flush-to-zero", 0xE060, 0x0C20},
+    };
+    int calls = 0;
+    for (const Export& e : exports) {
+        std::vector<kq::host::Call> all = e.calls->vectors;
+        all.push_back(e.calls->failing);
+        for (kq::host::Call& extra : subnormal_calls(e.row->name)) all.push_back(std::move(extra));
+        for (const kq::host::Call& call : all) {
+            const Outcome plain = kq::host::run(call, e.entry);
+            for (const Setting& setting : settings) {
+                kq::host::FloatingPointState before{};
+                kq::host::FloatingPointState after{};
+                const kq::host::Call in_setting{call.label, call.size, [&](Entry entry, int misalignment, double* out) {
+                                                    kq::host::set_floating_point(setting.mxcsr, setting.x87_control);
+                                                    before = kq::host::floating_point_state();
+                                                    call.invoke(entry, misalignment, out);
+                                                    after = kq::host::floating_point_state();
+                                                    kq::host::set_default_floating_point();
+                                                }};
+                const Outcome outcome = kq::host::run(in_setting, e.entry);
+                ++calls;
+                const std::string name = std::string(e.row->name) + "(" + call.label + ") with " + setting.what;
+                expect(outcome.faults.empty() && same_bits(outcome.out, plain.out) && outcome.log == plain.log,
+                       name + " differs from the call in the default environment");
+                char states[96];
+                std::snprintf(states, sizeof states, "MXCSR %04X -> %04X, x87 control %04X -> %04X, flags %02X -> %02X",
+                              before.mxcsr, after.mxcsr, before.x87_control, after.x87_control, before.x87_status,
+                              after.x87_status);
+                expect(after == before, name + " changed the host's state: " + states);
+            }
+        }
+    }
+    std::printf("%d calls in %d hosts' floating-point environments\n", calls, static_cast<int>(std::size(settings)));
+}
+
 }  // namespace
 
 int main()
@@ -214,6 +307,7 @@ int main()
     check_vectors(exports);
     check_failing_calls(exports);
     check_misaligned_calls(exports);
+    check_floating_point_environments(exports);
 
     // Detach, then attach again.
     expect(FreeLibrary(library) != 0, "FreeLibrary failed");

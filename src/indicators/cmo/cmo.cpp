@@ -29,15 +29,17 @@ Status cmo(const double* series, int size, int period, double* out)
 
 Status cmo(const double* series, int size, int period, double* out, Kernel kernel)
 {
-    // Created before any check, from `period` as passed.
-    AppendWindow up_window(period);
-    AppendWindow down_window(period);
+    // Created before any check, from `period` as passed; only the
+    // straightforward form below asks for their storage.
+    AppendWindow up_window(period, deferred);
+    AppendWindow down_window(period, deferred);
+    const bool windows_used = kernel == Kernel::reference;
 
     if (Status refusal = first_refusal({
             {size == 0 || period == 0, "CMO::Passed in Array Size OR CMO Period is Zero"},
             {period >= size, "CMO::Period is too large for array size"},
-            {up_window.alloc_failed != 0, "CMO::Positive Momentum Array Memory Allocation Failure"},
-            {down_window.alloc_failed != 0, "CMO::Negative Momentum Array Memory Allocation Failure"},
+            {storage_of(up_window, windows_used), "CMO::Positive Momentum Array Memory Allocation Failure"},
+            {storage_of(down_window, windows_used), "CMO::Negative Momentum Array Memory Allocation Failure"},
         });
         !refusal)
         return refusal;

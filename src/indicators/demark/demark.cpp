@@ -39,15 +39,17 @@ Status demark(const double* high, const double* low, int size, int period, doubl
 
 Status demark(const double* high, const double* low, int size, int period, double* out, Kernel kernel)
 {
-    // Created before any check, from `period` as passed.
-    AppendWindow up_window(period);
-    AppendWindow down_window(period);
+    // Created before any check, from `period` as passed; only the
+    // straightforward form below asks for their storage.
+    AppendWindow up_window(period, deferred);
+    AppendWindow down_window(period, deferred);
+    const bool windows_used = kernel == Kernel::reference;
 
     if (Status refusal = first_refusal({
             {size == 0 || period == 0, "TDREI::Passed in Array Size OR CMO Period is Zero"},
             {period >= size, "TDREI::Period is too large for array size"},
-            {up_window.alloc_failed != 0, "TDREI::High Array Memory Allocation Failure"},
-            {down_window.alloc_failed != 0, "TDREI::Low Array Memory Allocation Failure"},
+            {storage_of(up_window, windows_used), "TDREI::High Array Memory Allocation Failure"},
+            {storage_of(down_window, windows_used), "TDREI::Low Array Memory Allocation Failure"},
         });
         !refusal)
         return refusal;

@@ -41,23 +41,26 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
                            int resolution, double* out, Kernel kernel)
 {
     // All six exist before any check, sized from the arguments as passed; the
-    // counts are formed in 64 bits, so `resolution` + 1 cannot overflow.
-    PrependWindow high_window(period);
-    PrependWindow low_window(period);
-    DoubleArray boundaries(std::int64_t{resolution} + 1);
-    DoubleArray cpdf(std::int64_t{resolution} + 1);
-    DoubleArray pdf(resolution);
-    DoubleMatrix shares(std::int64_t{resolution} + 1, period);  // T(j, k): one row per boundary, one column per bar
+    // counts are formed in 64 bits, so `resolution` + 1 cannot overflow. A
+    // series shorter than one window uses none of them, so asks for nothing.
+    PrependWindow high_window(period, deferred);
+    PrependWindow low_window(period, deferred);
+    DoubleArray boundaries(std::int64_t{resolution} + 1, deferred);
+    DoubleArray cpdf(std::int64_t{resolution} + 1, deferred);
+    DoubleArray pdf(resolution, deferred);
+    // T(j, k): one row per boundary, one column per bar
+    DoubleMatrix shares(std::int64_t{resolution} + 1, period, deferred);
+    const bool used = size >= period;
 
     if (Status refusal = first_refusal({
             {period < 5, "Mobility Oscillator::Period is too snall"},
             {resolution < 3, "Mobility Oscillator::Resolution specified is too small"},
-            {high_window.alloc_failed != 0, "Mobility Oscillator::High Array Memory Allocation Error"},
-            {low_window.alloc_failed != 0, "Mobility Oscillator::Low Array Memory Allocation Error"},
-            {boundaries.alloc_failed != 0, "Mobility Oscillator::Boundary Array Memory Allocation Error"},
-            {cpdf.alloc_failed != 0, "Mobility Oscillator::CPDF Array Memory Allocation Error"},
-            {pdf.alloc_failed != 0, "Mobility Oscillator::PDF Array Memory Allocation Error"},
-            {shares.alloc_failed != 0, "Mobility Oscillator::T Matrix Memory Allocation Error"},
+            {storage_of(high_window, used), "Mobility Oscillator::High Array Memory Allocation Error"},
+            {storage_of(low_window, used), "Mobility Oscillator::Low Array Memory Allocation Error"},
+            {storage_of(boundaries, used), "Mobility Oscillator::Boundary Array Memory Allocation Error"},
+            {storage_of(cpdf, used), "Mobility Oscillator::CPDF Array Memory Allocation Error"},
+            {storage_of(pdf, used), "Mobility Oscillator::PDF Array Memory Allocation Error"},
+            {storage_of(shares, used), "Mobility Oscillator::T Matrix Memory Allocation Error"},
         });
         !refusal)
         return refusal;

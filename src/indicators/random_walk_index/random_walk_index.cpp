@@ -49,15 +49,17 @@ Status random_walk_index(WalkOf walk, const double* high, const double* low, int
     const Messages& says = of_highs ? rwihi_messages : rwilo_messages;
     const double* extreme_series = of_highs ? low : high;
 
-    // Created before any check, from `period` as passed.
-    AppendWindow extreme_window(period);
-    AppendWindow range_window(period);
+    // Created before any check, from `period` as passed; only the
+    // straightforward form below asks for their storage.
+    AppendWindow extreme_window(period, deferred);
+    AppendWindow range_window(period, deferred);
+    const bool windows_used = kernel == Kernel::reference;
 
     if (Status refusal = first_refusal({
             {size == 0 || period == 0, says.zero},
             {period >= size, says.too_large},
-            {extreme_window.alloc_failed != 0, says.extreme_storage},
-            {range_window.alloc_failed != 0, says.range_storage},
+            {storage_of(extreme_window, windows_used), says.extreme_storage},
+            {storage_of(range_window, windows_used), says.range_storage},
         });
         !refusal)
         return refusal;

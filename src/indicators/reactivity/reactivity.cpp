@@ -3,7 +3,6 @@
 // value relative to that series' window mean.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 #include "core/checks.h"
@@ -25,14 +24,12 @@ struct Release {
 
 using Buffer = std::unique_ptr<double[], Release>;
 
-// A count below 1, or one whose byte size one request cannot express (a
-// 32-bit target), gets no buffer. No byte count is ever formed in int.
+// A count below 1, or one no request may ask for, gets no buffer. No byte
+// count is ever formed in int.
 Buffer request_buffer(int count)
 {
-    constexpr std::int64_t max_count =
-        static_cast<std::int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double));
     const std::int64_t wanted = count;
-    if (wanted < 1 || wanted > max_count) return Buffer(nullptr);
+    if (wanted < 1 || wanted > max_request_doubles) return Buffer(nullptr);
     return Buffer(request_zeroed_doubles(static_cast<std::size_t>(wanted)));
 }
 
@@ -58,6 +55,17 @@ Status reactivity(const double* high, const double* low, const double* third, in
         !refusal)
         return refusal;
 
+    // The buffers below are the straightforward form, and the reference every
+    // faster kernel is tested against bit for bit. The kernels work out each
+    // range and midpoint where they need it, so they ask for no buffer; a
+    // size that no request could serve is refused on either path alike.
+    if (std::int64_t{size} > max_request_doubles) return Status::refusal(allocation_error);
+    if (kernel != Kernel::reference) {
+        for (int bar = 0; bar < period; ++bar) out[bar] = NO_VALUE;
+        sweep_with<ReactivitySweep>(kernel, ReactivityInputs{high, low, third, period, out}, period, size);
+        return Status();
+    }
+
     // The range buffer first, so that the midpoint buffer is released first.
     Buffer range_buffer = request_buffer(size);
     if (!range_buffer) {
@@ -70,16 +78,6 @@ Status reactivity(const double* high, const double* low, const double* third, in
     }
     double* const range = range_buffer.get();
     double* const midpoint = midpoint_buffer.get();
-
-    // The buffers below are the straightforward form, and the reference every
-    // faster kernel is tested against bit for bit. The kernels work out each
-    // range and midpoint where they need it, so they leave the buffers as
-    // obtained: untouched, their pages never mapped in.
-    if (kernel != Kernel::reference) {
-        for (int bar = 0; bar < period; ++bar) out[bar] = NO_VALUE;
-        sweep_with<ReactivitySweep>(kernel, ReactivityInputs{high, low, third, period, out}, period, size);
-        return Status();
-    }
 
     for (int bar = 0; bar < size; ++bar) midpoint[bar] = in_order_add(high[bar], low[bar]) * 0.5;
     for (int bar = 0; bar < size; ++bar) range[bar] = high[bar] - low[bar];

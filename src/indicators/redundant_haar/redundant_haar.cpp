@@ -21,15 +21,15 @@ Status redunhaar(const double* series, int size, int scale, int levels, double* 
 {
     // Created before any check, from the arguments as passed; the containers
     // turn any unrepresentable count into a failed allocation.
-    DoubleMatrix smooth(size, levels);
-    DoubleArray detail(size);
+    DoubleMatrix smooth(size, levels, deferred);
+    DoubleArray detail(size, deferred);
 
     if (Status refusal = first_refusal({
             {size <= 3, "REDUNHAAR::Passed in Array Size is too small"},
             {levels < 1 || levels > 16, "REDUNHAAR::Passed in Resolution Level out of range"},
             {scale < 0 || scale > levels, "REDUNHAAR::Passed in Scale Required out of range"},
-            {smooth.alloc_failed != 0, "REDUNHAAR::Double Matrix corrupted"},
-            {detail.alloc_failed != 0, "REDUNHAAR::Double Array corrupted"},
+            {storage_of(smooth), "REDUNHAAR::Double Matrix corrupted"},
+            {storage_of(detail), "REDUNHAAR::Double Array corrupted"},
         });
         !refusal)
         return refusal;

@@ -45,6 +45,19 @@ PREAMBLE = """\
 #endif
 """
 
+# The floating-point guarantee, after the preamble; each entry point opens
+# ENTRY_SCOPE first, so that it holds on every return path.
+FLOATING_POINT = """\
+// Floating point: whatever the caller's floating-point environment, every
+// export computes with round to nearest, every exception masked (a 0/0 gives
+// NaN, never a trap) and no flush-to-zero or denormals-are-zero, so its bits
+// are the documented ones. Before it returns, the caller's environment is
+// back as it was, exception flags included: MXCSR on x86, on 32-bit x86 also
+// the x87 control and status words, FPCR and FPSR on ARM64.
+"""
+FLOATING_POINT_HEADER = "abi/floating_point_scope.h"
+ENTRY_SCOPE = "    const kq::abi::FloatingPointScope floating_point;"
+
 ENTRY_PREAMBLE = """\
 // The exported entry points, in ordinal order: each hands its arguments to
 // its indicator and, on a refusal, takes the host's failure path.
@@ -108,6 +121,7 @@ def _declaration(indicator: Indicator) -> list[str]:
 
 def _header(table: Table) -> str:
     lines = [notice("c++"), *PREAMBLE.rstrip("\n").split("\n")]
+    lines += ["", *FLOATING_POINT.rstrip("\n").split("\n")]
     for indicator in table.indicators:
         lines += ["", *_declaration(indicator)]
     lines += ["", "#endif", ""]
@@ -120,11 +134,12 @@ def _entry_point(indicator: Indicator) -> list[str]:
     condition = f"    if (const kq::Status status = {call}; !status)"
     refusal = "kq::abi::refuse(out, size, status);"
     body = [f"{condition} {refusal}"] if len(f"{condition} {refusal}") <= COLUMNS else [condition, f"        {refusal}"]
-    return [*lines, "{", *body, "}"]
+    return [*lines, "{", ENTRY_SCOPE, *body, "}"]
 
 
 def _entry_points(table: Table) -> str:
-    headers = {"abi/refusal.h", "core/no_value.h", "kq_inds.h"} | {i.header for i in table.indicators}
+    headers = {"abi/refusal.h", "core/no_value.h", "kq_inds.h", FLOATING_POINT_HEADER}
+    headers |= {i.header for i in table.indicators}
     includes = "\n".join(f'#include "{h}"' for h in sorted(headers))
     lines = [notice("c++"), *ENTRY_PREAMBLE.format(includes=includes).rstrip("\n").split("\n")]
     for indicator in table.indicators:

@@ -1,0 +1,35 @@
+# The two import libraries that ship beside kq_inds.dll, in import/ of the
+# build directory (target kq_inds_import_libraries), both made from the
+# export table for the target being built:
+#  - kq_inds.lib, Microsoft's format (llvm-dlltool, from the plain
+#    module-definition file), for the MSVC ABI toolchains (MSVC, clang-cl,
+#    lld-link), whose names for the header's declarations are the DLL's own.
+#    Its short import members are what an x86 link under /SAFESEH accepts.
+#    MinGW's ld reads it too, for C programs declared with kq_inds_c.h.
+#  - libkq_inds.dll.a, for MinGW g++ (GNU dlltool): its Itanium names,
+#    imported under the DLL's Microsoft names.
+# Neither depends on the DLL's contents, only on its name and the table.
+function(kq_inds_add_import_libraries table plain_def)
+  find_program(KQ_INDS_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16
+    DOC "llvm-dlltool, which makes the Microsoft-format import library")
+  if(NOT KQ_INDS_LLVM_DLLTOOL OR NOT CMAKE_DLLTOOL)
+    message(FATAL_ERROR "the import libraries need llvm-dlltool and the toolchain's dlltool (CMAKE_DLLTOOL)")
+  endif()
+  set(dir ${PROJECT_BINARY_DIR}/import)
+  set(mingw_def ${PROJECT_BINARY_DIR}/exports/libkq_inds.dll.def)
+  kq_inds_write_mingw_import_definitions("${table}" ${mingw_def})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(machine i386)
+  else()
+    set(machine i386:x86-64)
+  endif()
+  # -t fixes the names of dlltool's members, which it takes from its temporary files.
+  add_custom_command(OUTPUT ${dir}/kq_inds.lib ${dir}/libkq_inds.dll.a
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${KQ_INDS_LLVM_DLLTOOL} -m ${machine} -d ${plain_def} -D kq_inds.dll -l ${dir}/kq_inds.lib
+    COMMAND ${CMAKE_DLLTOOL} -d ${mingw_def} -D kq_inds.dll -t kq_inds -l ${dir}/libkq_inds.dll.a
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/exports
+    DEPENDS ${plain_def} ${mingw_def}
+    COMMENT "Import libraries kq_inds.lib and libkq_inds.dll.a")
+  add_custom_target(kq_inds_import_libraries ALL DEPENDS ${dir}/kq_inds.lib ${dir}/libkq_inds.dll.a)
+endfunction()

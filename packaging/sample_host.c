@@ -3,7 +3,7 @@
  * file is C and C++: as C it includes kq_inds_c.h, as C++ kq_inds.h.
  *
  *   Windows, MinGW:  gcc sample_host.c kq_inds.lib -o sample_host.exe
- *                    g++ -x c++ sample_host.c libkq_inds.dll.a -o sample_host.exe
+ *                    g++ -x c++ sample_host.c -x none libkq_inds.dll.a -o sample_host.exe
  *   Windows, MSVC:   cl /TP sample_host.c kq_inds.lib   (clang-cl alike)
  *   Linux:           cc sample_host.c $(pkg-config --cflags --libs kq_inds)
  *

@@ -12,8 +12,8 @@
 function(kq_inds_add_import_libraries table plain_def)
   find_program(KQ_INDS_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16
     DOC "llvm-dlltool, which makes the Microsoft-format import library")
-  if(NOT KQ_INDS_LLVM_DLLTOOL OR NOT CMAKE_DLLTOOL)
-    message(FATAL_ERROR "the import libraries need llvm-dlltool and the toolchain's dlltool (CMAKE_DLLTOOL)")
+  if(NOT CMAKE_DLLTOOL)
+    message(FATAL_ERROR "the import libraries need the toolchain's dlltool (CMAKE_DLLTOOL)")
   endif()
   set(dir ${PROJECT_BINARY_DIR}/import)
   set(mingw_def ${PROJECT_BINARY_DIR}/exports/libkq_inds.dll.def)
@@ -23,10 +23,19 @@ function(kq_inds_add_import_libraries table plain_def)
   else()
     set(machine i386:x86-64)
   endif()
+  if(KQ_INDS_LLVM_DLLTOOL)
+    set(microsoft_library ${KQ_INDS_LLVM_DLLTOOL} -m ${machine} -d ${plain_def} -D kq_inds.dll -l ${dir}/kq_inds.lib)
+  else()
+    # GNU dlltool's members are not marked safe for /SAFESEH; everything else links them.
+    message(WARNING "no llvm-dlltool: kq_inds.lib is made by GNU dlltool, which an x86 link under /SAFESEH rejects")
+    # The Microsoft names take no leading underscore on x86 either.
+    set(microsoft_library ${CMAKE_DLLTOOL} --no-leading-underscore -d ${plain_def} -D kq_inds.dll -t kq_inds_lib
+      -l ${dir}/kq_inds.lib)
+  endif()
   # -t fixes the names of dlltool's members, which it takes from its temporary files.
   add_custom_command(OUTPUT ${dir}/kq_inds.lib ${dir}/libkq_inds.dll.a
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${KQ_INDS_LLVM_DLLTOOL} -m ${machine} -d ${plain_def} -D kq_inds.dll -l ${dir}/kq_inds.lib
+    COMMAND ${microsoft_library}
     COMMAND ${CMAKE_DLLTOOL} -d ${mingw_def} -D kq_inds.dll -t kq_inds -l ${dir}/libkq_inds.dll.a
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/exports
     DEPENDS ${plain_def} ${mingw_def}

@@ -16,6 +16,7 @@ function(kq_inds_add_import_libraries table plain_def)
     message(FATAL_ERROR "the import libraries need the toolchain's dlltool (CMAKE_DLLTOOL)")
   endif()
   set(dir ${PROJECT_BINARY_DIR}/import)
+  file(MAKE_DIRECTORY ${dir})
   set(mingw_def ${PROJECT_BINARY_DIR}/exports/libkq_inds.dll.def)
   kq_inds_write_mingw_import_definitions("${table}" ${mingw_def})
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -30,14 +31,14 @@ function(kq_inds_add_import_libraries table plain_def)
     message(WARNING "no llvm-dlltool: kq_inds.lib is made by GNU dlltool, which an x86 link under /SAFESEH rejects")
     # The Microsoft names take no leading underscore on x86 either.
     set(microsoft_library ${CMAKE_DLLTOOL} --no-leading-underscore -d ${plain_def} -D kq_inds.dll -t kq_inds_lib
-      -l ${dir}/kq_inds.lib)
+      -l kq_inds.lib)
   endif()
-  # -t fixes the names of dlltool's members, which it takes from its temporary files.
+  # GNU dlltool names its members after its temporary files (-t) and its
+  # symbols after the library as given (-l): both without a path of the build.
   add_custom_command(OUTPUT ${dir}/kq_inds.lib ${dir}/libkq_inds.dll.a
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${microsoft_library}
-    COMMAND ${CMAKE_DLLTOOL} -d ${mingw_def} -D kq_inds.dll -t kq_inds -l ${dir}/libkq_inds.dll.a
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/exports
+    COMMAND ${CMAKE_DLLTOOL} -d ${mingw_def} -D kq_inds.dll -t kq_inds -l libkq_inds.dll.a
+    WORKING_DIRECTORY ${dir}
     DEPENDS ${plain_def} ${mingw_def}
     COMMENT "Import libraries kq_inds.lib and libkq_inds.dll.a")
   add_custom_target(kq_inds_import_libraries ALL DEPENDS ${dir}/kq_inds.lib ${dir}/libkq_inds.dll.a)

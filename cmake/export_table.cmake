@@ -165,3 +165,34 @@ function(kq_inds_write_address_probe table output)
   string(APPEND text "};\n")
   kq_inds_write_if_changed("${output}" "${text}")
 endfunction()
+
+# Writes the module-definition file that GNU dlltool makes MinGW's import
+# library from: each Itanium name, which MinGW g++ gives the public header's
+# declarations, imported from the DLL under the Microsoft name it exports
+# ("itanium == microsoft"). dlltool adds i686's leading underscore itself.
+function(kq_inds_write_mingw_import_definitions table output)
+  kq_inds_read_export_table("${table}" rows)
+  kq_inds_microsoft_field("${CMAKE_SIZEOF_VOID_P}" microsoft)
+  set(text "; Generated from src/abi/export_table.txt at configure time: edit the table, not this file.\n")
+  string(APPEND text "LIBRARY kq_inds.dll\nEXPORTS\n")
+  foreach(row IN LISTS rows)
+    kq_inds_split_export_row("${row}" export)
+    string(APPEND text "    ${export_itanium} == ${export_${microsoft}}\n")
+  endforeach()
+  kq_inds_write_if_changed("${output}" "${text}")
+endfunction()
+
+# The same for C through kq_inds_c.h: compiled by clang for a Microsoft
+# target, its undefined symbols are the names the header's asm labels give.
+function(kq_inds_write_c_address_probe table output)
+  kq_inds_read_export_table("${table}" rows)
+  set(text "// Generated from src/abi/export_table.txt at configure time.\n#include \"kq_inds_c.h\"\n\n")
+  string(APPEND text "typedef void (*entry)(void);\nextern const entry kq_inds_addresses[];\n")
+  string(APPEND text "const entry kq_inds_addresses[] = {\n")
+  foreach(row IN LISTS rows)
+    kq_inds_split_export_row("${row}" export)
+    string(APPEND text "    (entry)&${export_name},\n")
+  endforeach()
+  string(APPEND text "};\n")
+  kq_inds_write_if_changed("${output}" "${text}")
+endfunction()

@@ -1,4 +1,5 @@
-// Loads kq_inds.dll from the program's directory and calls kq_cmo by ordinal.
+// Loads kq_inds.dll from the program's directory and calls kq_cmo, found by
+// its @ARCH@ symbol name (by ordinal: MAKEINTRESOURCEA(1)).
 #include <windows.h>
 
 #include <cstdio>
@@ -9,9 +10,7 @@ int main()
 {
     HMODULE library = LoadLibraryW(L"kq_inds.dll");
     if (library == nullptr) return 1;
-    // Ordinal 1, or by name: GetProcAddress(library, "?kq_cmo@@YAXQEANHH0@Z") (export_table.txt).
-    using Cmo = void (*)(double* const series, int size, int period, double* const out);
-    const auto cmo = reinterpret_cast<Cmo>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(1))));
+    const auto cmo = reinterpret_cast<kq_cmo_fn>(reinterpret_cast<void*>(GetProcAddress(library, "@kq_cmo@")));
     if (cmo == nullptr) return 1;
     double close[6] = {10, 11, 10.5, 12, 13, 12.5}, out[6];
     cmo(close, 6, 3, out);  // out[0..2]: KQ_NO_VALUE (warm-up); all +0.0 and kq_inds.txt on failure

@@ -1,9 +1,14 @@
 # Fails unless the version resource of a Windows binary, as
 # kq_inds_version_info reads it under the emulator, carries the project
-# version and the names it ships under.
+# version, the names it ships under and the licence.
 #   PROGRAM: kq_inds_version_info; EMULATOR: '|' for ';' (may be empty);
-#   FILE: the binary; VERSION: the project version; FILE_TYPE: 1 program, 2 DLL
+#   FILE: the binary; VERSION: the project version; FILE_TYPE: 1 program, 2 DLL;
+#   LICENSE: the licence, whose copyright line LegalCopyright must be
 cmake_minimum_required(VERSION 3.25)
+file(STRINGS "${LICENSE}" copyright REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT copyright)
+  message(FATAL_ERROR "${LICENSE} has no copyright line")
+endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 get_filename_component(dir "${FILE}" DIRECTORY)
 get_filename_component(name "${FILE}" NAME)
@@ -25,7 +30,9 @@ set(expected
   "InternalName=${internal_name}"
   "OriginalFilename=${name}"
   "ProductName=kq_inds"
-  "ProductVersion=${VERSION}")
+  "ProductVersion=${VERSION}"
+  "LegalCopyright=${copyright}"
+  "Comments=Released under the MIT licence")
 set(problems "")
 foreach(line IN LISTS expected)
   string(FIND "\n${printout}" "\n${line}\n" at)
@@ -33,7 +40,7 @@ foreach(line IN LISTS expected)
     string(APPEND problems "\n  no line '${line}'")
   endif()
 endforeach()
-foreach(name_only FileDescription LegalCopyright)
+foreach(name_only FileDescription)
   if(NOT printout MATCHES "(^|\n)${name_only}=[^\n]+")
     string(APPEND problems "\n  no ${name_only}")
   endif()

@@ -1,6 +1,6 @@
-# Runs kq_inds_print_vectors built for the build machine and built for
-# Windows (under the emulator), each in a directory of its own, and fails
-# unless both print the same text: every output bit and every log line.
+# Runs a program built for the build machine and built for Windows (under
+# the emulator), each in a directory of its own, and fails unless both print
+# the same text (kq_inds_print_vectors: every output bit and every log line).
 #   NATIVE, WINDOWS: the two programs; EMULATOR: '|' for ';'
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -24,9 +24,9 @@ if(linux STREQUAL "")
   message(FATAL_ERROR "the native program printed nothing")
 endif()
 if(linux STREQUAL windows)
-  string(REGEX MATCHALL "\n  slot " slots "${linux}")
-  list(LENGTH slots count)
-  message(STATUS "${count} output slots and their log lines identical on Linux and Windows")
+  string(REGEX MATCHALL "\n" lines "${linux}")
+  list(LENGTH lines count)
+  message(STATUS "${count} lines identical on Linux and Windows")
   return()
 endif()
 

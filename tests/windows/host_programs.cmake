@@ -43,3 +43,16 @@ function(kq_inds_add_host_programs)
     target_compile_definitions(kq_inds_print_vectors PRIVATE KQ_INDS_LIBRARY="$<TARGET_FILE:kq_inds>")
   endif()
 endfunction()
+
+# Adds kq_inds_sample_host: the sample host of the Windows zips
+# (packaging/sample_host.c), compiled as C++ through kq_inds.h and linked
+# with `library` (a target or an import library). A copy named .cpp, since
+# one source file has one language per directory.
+function(kq_inds_add_cxx_sample_host library)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/generated/sample_host.cpp)
+  configure_file(${KQ_INDS_ROOT}/packaging/sample_host.c ${source} COPYONLY)
+  add_executable(kq_inds_sample_host ${source})
+  target_include_directories(kq_inds_sample_host PRIVATE ${KQ_INDS_ROOT}/src/abi)
+  target_link_libraries(kq_inds_sample_host PRIVATE kq_inds_flags ${library})
+  target_compile_features(kq_inds_sample_host PRIVATE cxx_std_20)
+endfunction()

@@ -11,8 +11,8 @@
 
 namespace {
 
-const wchar_t* const kStrings[] = {L"FileDescription",  L"FileVersion", L"InternalName",  L"LegalCopyright",
-                                   L"OriginalFilename", L"ProductName", L"ProductVersion"};
+const wchar_t* const kStrings[] = {L"Comments",       L"FileDescription",  L"FileVersion", L"InternalName",
+                                   L"LegalCopyright", L"OriginalFilename", L"ProductName", L"ProductVersion"};
 
 void print_fixed(const char* name, DWORD high, DWORD low)
 {

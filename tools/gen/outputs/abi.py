@@ -1,5 +1,6 @@
 """The host's contract: the public header src/abi/kq_inds.h (declarations and
-their comments) and src/abi/entry_points.cpp (one thin wrapper per export)."""
+their comments), its C counterpart src/abi/kq_inds_c.h and
+src/abi/entry_points.cpp (one thin wrapper per export)."""
 
 from __future__ import annotations
 
@@ -9,6 +10,7 @@ from formatting import COLUMNS, comment, notice, wrap_list
 from table import SIZE_BOUND, Indicator, Table
 
 HEADER = "src/abi/kq_inds.h"
+C_HEADER = "src/abi/kq_inds_c.h"
 ENTRY_POINTS = "src/abi/entry_points.cpp"
 
 PREAMBLE = """\
@@ -33,8 +35,10 @@ PREAMBLE = """\
 #ifndef KQ_INDS_H
 #define KQ_INDS_H
 
-// The warm-up marker, bit pattern 0x47EFF933C78CDFAD.
-#define KQ_NO_VALUE 3.4e38
+// The warm-up marker, bit pattern 0x47EFF933C78CDFAD. The cast keeps it a
+// double where the compiler evaluates in more precision (x87): there the
+// plain constant would compare unequal to the slots that hold it.
+#define KQ_NO_VALUE static_cast<double>(3.4e38)
 
 #if defined(_WIN32)
 // The module-definition file is the export table; an attribute here would add
@@ -57,6 +61,84 @@ FLOATING_POINT = """\
 """
 FLOATING_POINT_HEADER = "abi/floating_point_scope.h"
 ENTRY_SCOPE = "    const kq::abi::FloatingPointScope floating_point;"
+
+# How a host calls the exports and links them: the calling convention, the
+# pointer types and the import libraries.
+CALLING = """\
+// Calling convention: the platform's C one, __cdecl on 32-bit x86 Windows
+// (the caller removes the arguments; "YA" in the Microsoft names), the x64
+// convention on 64-bit Windows, the System V ABI on Linux. KQ_INDS_CALL
+// states it in every declaration and pointer type, so a host compiled with
+// another default (/Gz, /Gr, /Gv, -mrtd) still calls, and names, the exports
+// right. Each export has a pointer type, kq_<name>_fn, for a host that looks
+// it up at run time (GetProcAddress, dlsym).
+//
+// Linking on Windows: kq_inds.lib is an import library in Microsoft's format
+// for the MSVC ABI toolchains (MSVC's cl and link, clang-cl, lld-link), which
+// give these declarations the DLL's own names. MinGW g++ gives them other
+// (Itanium) names: it links libkq_inds.dll.a, which maps those onto the
+// DLL's exports. A C program includes kq_inds_c.h instead of this header.
+#if defined(_WIN32)
+#define KQ_INDS_CALL __cdecl
+#else
+#define KQ_INDS_CALL
+#endif
+"""
+
+C_PREAMBLE = """\
+// kq_inds for C programs. The library's exports are C++ functions (kq_inds.h
+// has the whole contract, for C++ hosts); this header declares the same ones
+// for C under the symbols the library exports, given as asm labels, which
+// GCC and Clang support: the Itanium names on Linux, the target's Microsoft
+// names on Windows (a C program links kq_inds.lib; MinGW's ld reads it too).
+// A compiler without asm labels (MSVC's cl) gets no declarations, only the
+// symbol names (KQ_<NAME>_SYMBOL) and the pointer types, for GetProcAddress.
+//
+// The contract is kq_inds.h's: the input series, then `size`, then the integer
+// parameters, then `out`; all `size` slots of `out` written, KQ_NO_VALUE for
+// warm-up bars; a call that cannot compute sets every slot to +0.0 and
+// rewrites "kq_inds.txt" in the current directory with one line naming the
+// indicator and the reason. Each call computes in its own floating-point
+// environment and gives the caller's back, flags included. The calling
+// convention is __cdecl on 32-bit x86 Windows (KQ_INDS_CALL), the platform's C
+// one elsewhere.
+#ifndef KQ_INDS_C_H
+#define KQ_INDS_C_H
+
+#ifdef __cplusplus
+#error "kq_inds_c.h is for C: a C++ program includes kq_inds.h"
+#endif
+
+// The warm-up marker, bit pattern 0x47EFF933C78CDFAD. The cast keeps it a
+// double where the compiler evaluates in more precision (x87): there the
+// plain constant would compare unequal to the slots that hold it.
+#define KQ_NO_VALUE ((double)3.4e38)
+
+#if defined(_WIN32)
+#define KQ_INDS_CALL __cdecl
+#else
+#define KQ_INDS_CALL
+#endif
+"""
+
+# The asm label that gives a declaration its symbol. GCC writes the label
+# into its assembly as it stands, and the assembler takes a Microsoft name
+# ('?', '@') only in quotes; Clang quotes it itself. Elsewhere the label is
+# the symbol with the platform's prefix for C names (none on ELF), which
+# the label bypasses.
+C_LABELS = """\
+#if defined(__GNUC__) || defined(__clang__)
+#if defined(_WIN32) && !defined(__clang__)
+#define KQ_INDS_C_LABEL(symbol) __asm__("\\"" symbol "\\"")
+#elif defined(_WIN32)
+#define KQ_INDS_C_LABEL(symbol) __asm__(symbol)
+#else
+#define KQ_INDS_C_STRING(prefix) #prefix
+#define KQ_INDS_C_PREFIX(prefix) KQ_INDS_C_STRING(prefix)
+#define KQ_INDS_C_LABEL(symbol) __asm__(KQ_INDS_C_PREFIX(__USER_LABEL_PREFIX__) symbol)
+#endif
+#endif
+"""
 
 ENTRY_PREAMBLE = """\
 // The exported entry points, in ordinal order: each hands its arguments to
@@ -113,17 +195,62 @@ def _requirements(indicator: Indicator) -> str:
     return f"Requires {listed}."
 
 
+def _pointer_type(indicator: Indicator) -> str:
+    return f"{indicator.export}_fn"
+
+
 def _declaration(indicator: Indicator) -> list[str]:
     lines = comment(f"{indicator.doc} {_requirements(indicator)}".strip(), width=79)
-    lines += wrap_list(f"KQ_INDS_API void {indicator.export}(", _parameters(indicator), ") noexcept;")
+    lines += wrap_list(f"KQ_INDS_API void KQ_INDS_CALL {indicator.export}(", _parameters(indicator), ") noexcept;")
+    lines += wrap_list(f"typedef void(KQ_INDS_CALL* {_pointer_type(indicator)})(", _parameters(indicator),
+                       ") noexcept;")
     return lines
 
 
 def _header(table: Table) -> str:
     lines = [notice("c++"), *PREAMBLE.rstrip("\n").split("\n")]
     lines += ["", *FLOATING_POINT.rstrip("\n").split("\n")]
+    lines += ["", *CALLING.rstrip("\n").split("\n")]
     for indicator in table.indicators:
         lines += ["", *_declaration(indicator)]
+    lines += ["", "#endif", ""]
+    return "\n".join(lines)
+
+
+def _symbol_macro(indicator: Indicator) -> str:
+    return f"KQ_{indicator.export.removeprefix('kq_').upper()}_SYMBOL"
+
+
+def _symbol_block(table: Table, field: str) -> list[str]:
+    return [f'#define {_symbol_macro(i)} "{getattr(i.symbols, field)}"' for i in table.indicators]
+
+
+def _c_header(table: Table) -> str:
+    lines = [notice("c++"), *C_PREAMBLE.rstrip("\n").split("\n"), ""]
+    lines += ["// The exported symbol of each function, for this target.",
+              "#if defined(_WIN32) && (defined(_M_X64) || defined(__x86_64__))",
+              *_symbol_block(table, "microsoft_x64"),
+              "#elif defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))",
+              *_symbol_block(table, "microsoft_x86"),
+              "#elif defined(_WIN32)",
+              '#error "kq_inds is built for x64 and x86 Windows"',
+              "#else",
+              *_symbol_block(table, "itanium"),
+              "#endif",
+              "",
+              *C_LABELS.rstrip("\n").split("\n")]
+    for indicator in table.indicators:
+        parameters = _parameters(indicator)
+        lines += ["", *comment(f"{indicator.doc} {_requirements(indicator)}".strip(), width=79)]
+        lines += wrap_list(f"typedef void(KQ_INDS_CALL* {_pointer_type(indicator)})(", parameters, ");")
+        lines += ["#ifdef KQ_INDS_C_LABEL"]
+        head, label = f"void KQ_INDS_CALL {indicator.export}(", f"KQ_INDS_C_LABEL({_symbol_macro(indicator)});"
+        declaration = wrap_list(head, parameters, f") {label}")
+        if len(declaration) > 1 and len(wrap_list(head, parameters, ")")) == 1:
+            # clang-format breaks before the label when the parameters fit on one line.
+            declaration = [*wrap_list(head, parameters, ")"), f"    {label}"]
+        lines += declaration
+        lines += ["#endif"]
     lines += ["", "#endif", ""]
     return "\n".join(lines)
 
@@ -149,4 +276,4 @@ def _entry_points(table: Table) -> str:
 
 
 def generate(table: Table, root: Path) -> dict[str, str]:
-    return {HEADER: _header(table), ENTRY_POINTS: _entry_points(table)}
+    return {HEADER: _header(table), C_HEADER: _c_header(table), ENTRY_POINTS: _entry_points(table)}

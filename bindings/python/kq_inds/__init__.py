@@ -44,4 +44,5 @@ for _export, _function in _functions.FUNCTIONS.items():
     if _function.__doc__ is not None and _function.__name__ in EXAMPLES:
         _function.__doc__ += "\n    Examples\n    --------" + EXAMPLES[_function.__name__]
 
+_core._set_names({export: function.__name__ for export, function in _functions.FUNCTIONS.items()})
 register_accessor()

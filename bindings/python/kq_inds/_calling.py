@@ -5,7 +5,7 @@ layouts. Everything is converted here and the extension function is called again
 from __future__ import annotations
 
 import sys
-from typing import TYPE_CHECKING, Any, Callable, Dict, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, Optional, Protocol, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -25,6 +25,17 @@ else:
             return getattr(pandas, name)
 
     pandas = _Pandas()
+
+class SeriesLike(Protocol):
+    """A pandas Series as the type overloads tell it from an array: it has an index. (Where
+    pandas has no type stubs a Series is Any to a type checker, and matches anything.)"""
+
+    @property
+    def index(self) -> Any: ...
+
+    @property
+    def iloc(self) -> Any: ...
+
 
 #: What a function returns for an input of no particular type.
 Output = Union[npt.NDArray[np.float64], "pandas.Series"]

@@ -82,18 +82,18 @@ def _chosen(only: Optional[Iterable[str]]) -> List[_Column]:
         return list(_COLUMNS)
     if isinstance(only, str):
         only = [only]
-    known = {}
+    known: Dict[str, _Column] = {}
     for column in _COLUMNS:
         for name in (column.export, column.command, _function(column)):
             known[name.lower()] = column
     wanted = []
     for name in only:
-        column = known.get(str(name).lower())
-        if column is None:
+        found = known.get(str(name).lower())
+        if found is None:
             raise ValueError(f"only: no indicator {name!r}; known: {sorted({_function(c) for c in _COLUMNS})} "
                              "(or their kq commands and export names)")
-        if column not in wanted:
-            wanted.append(column)
+        if found not in wanted:
+            wanted.append(found)
     return sorted(wanted, key=_COLUMNS.index)
 
 
@@ -349,7 +349,7 @@ class _AfterPandas(importlib.abc.MetaPathFinder):
             run(module)
             _register(module)
 
-        loader.exec_module = exec_module  # type: ignore[method-assign]
+        setattr(loader, "exec_module", exec_module)
         return spec
 
 

@@ -12,7 +12,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _core
-from ._calling import Output
+from ._calling import Output, SeriesLike
 
 if TYPE_CHECKING:
     import pandas
@@ -20,7 +20,7 @@ else:
     from ._calling import pandas  # imported on first use
 
 #: What an input may be: a numpy array, anything numpy makes one of, or a pandas Series.
-Input = Union[npt.ArrayLike, "pandas.Series"]
+Input = Union[npt.ArrayLike, SeriesLike]
 
 __all__ = [
     "cmo",
@@ -39,7 +39,7 @@ def cmo(series: npt.NDArray[Any], *, period: int, raw: bool = ..., strict: bool 
 
 
 @overload
-def cmo(series: pandas.Series, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+def cmo(series: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
@@ -97,15 +97,11 @@ def dynamic_cycle_cmo(
 
 
 @overload
-def dynamic_cycle_cmo(
-    series: pandas.Series, cycles: Input, *, raw: bool = ..., strict: bool = ...
-) -> pandas.Series: ...
+def dynamic_cycle_cmo(series: SeriesLike, cycles: Input, *, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
-def dynamic_cycle_cmo(
-    series: Input, cycles: pandas.Series, *, raw: bool = ..., strict: bool = ...
-) -> pandas.Series: ...
+def dynamic_cycle_cmo(series: Input, cycles: SeriesLike, *, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
@@ -169,11 +165,11 @@ def demark(
 
 
 @overload
-def demark(high: pandas.Series, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+def demark(high: SeriesLike, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
-def demark(high: Input, low: pandas.Series, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+def demark(high: Input, low: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
@@ -236,19 +232,19 @@ def mobility(
 
 @overload
 def mobility(
-    high: pandas.Series, low: Input, close: Input, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
+    high: SeriesLike, low: Input, close: Input, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
 ) -> pandas.Series: ...
 
 
 @overload
 def mobility(
-    high: Input, low: pandas.Series, close: Input, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
+    high: Input, low: SeriesLike, close: Input, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
 ) -> pandas.Series: ...
 
 
 @overload
 def mobility(
-    high: Input, low: Input, close: pandas.Series, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
+    high: Input, low: Input, close: SeriesLike, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
 ) -> pandas.Series: ...
 
 
@@ -322,19 +318,19 @@ def reactivity(
 
 @overload
 def reactivity(
-    high: pandas.Series, low: Input, third: Input, *, period: int, raw: bool = ..., strict: bool = ...
+    high: SeriesLike, low: Input, third: Input, *, period: int, raw: bool = ..., strict: bool = ...
 ) -> pandas.Series: ...
 
 
 @overload
 def reactivity(
-    high: Input, low: pandas.Series, third: Input, *, period: int, raw: bool = ..., strict: bool = ...
+    high: Input, low: SeriesLike, third: Input, *, period: int, raw: bool = ..., strict: bool = ...
 ) -> pandas.Series: ...
 
 
 @overload
 def reactivity(
-    high: Input, low: Input, third: pandas.Series, *, period: int, raw: bool = ..., strict: bool = ...
+    high: Input, low: Input, third: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...
 ) -> pandas.Series: ...
 
 
@@ -399,7 +395,7 @@ def redundant_haar(
 
 
 @overload
-def redundant_haar(series: pandas.Series, *, scale: int, levels: int, strict: bool = ...) -> pandas.Series: ...
+def redundant_haar(series: SeriesLike, *, scale: int, levels: int, strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
@@ -463,11 +459,11 @@ def rwi_high(
 
 
 @overload
-def rwi_high(high: pandas.Series, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+def rwi_high(high: SeriesLike, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
-def rwi_high(high: Input, low: pandas.Series, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+def rwi_high(high: Input, low: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
@@ -530,11 +526,11 @@ def rwi_low(
 
 
 @overload
-def rwi_low(high: pandas.Series, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+def rwi_low(high: SeriesLike, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload
-def rwi_low(high: Input, low: pandas.Series, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+def rwi_low(high: Input, low: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
 
 
 @overload

@@ -68,11 +68,14 @@ py::str text(std::string_view view) { return py::str(view.data(), view.size()); 
 // One extension function: its indicator and its arguments' names, interned.
 struct Function {
     const Indicator* indicator = nullptr;
-    std::string name;
+    std::string export_name;  // the extension function's own name
+    std::string name;         // as errors call it: the package's function, once it says so
     std::string doc;
     std::vector<PyObject*> names;  // inputs, parameters, raw, strict, out
     PyMethodDef method{};
 };
+
+std::vector<Function*> functions;
 
 std::size_t inputs_of(const Function& function) { return function.indicator->inputs.size(); }
 std::size_t parameters_of(const Function& function) { return function.indicator->parameters.size(); }
@@ -512,7 +515,7 @@ PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
 
 std::string signature(const Function& function)
 {
-    std::string text = function.name + "(";
+    std::string text = function.export_name + "(";
     const std::size_t required = inputs_of(function) + parameters_of(function);
     for (std::size_t n = 0; n < function.names.size(); ++n) {
         if (n > 0) text += ", ";
@@ -537,8 +540,10 @@ void define(py::module_& module, const Indicator& indicator)
 {
     // Kept for the life of the process, as the functions refer to them.
     auto* function = new Function;
+    functions.push_back(function);
     function->indicator = &indicator;
-    function->name = std::string(indicator.export_name);
+    function->export_name = std::string(indicator.export_name);
+    function->name = function->export_name;
     const auto intern = [](std::string_view name) {
         PyObject* interned = PyUnicode_InternFromString(std::string(name).c_str());
         if (interned == nullptr) throw py::error_already_set();
@@ -550,7 +555,7 @@ void define(py::module_& module, const Indicator& indicator)
     if (indicator.inputs.size() > max_inputs || indicator.parameters.size() > max_parameters)
         throw std::runtime_error(function->name + " takes more inputs or parameters than the module can pass");
     function->doc = signature(*function) + "\n--\n\n" + docstring(indicator);
-    function->method.ml_name = function->name.c_str();
+    function->method.ml_name = function->export_name.c_str();
     function->method.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call));
     function->method.ml_flags = METH_FASTCALL | METH_KEYWORDS;
     function->method.ml_doc = function->doc.c_str();
@@ -558,7 +563,7 @@ void define(py::module_& module, const Indicator& indicator)
     py::object callable = py::reinterpret_steal<py::object>(
         PyCFunction_NewEx(&function->method, self.ptr(), module.attr("__name__").ptr()));
     if (!callable) throw py::error_already_set();
-    module.attr(function->name.c_str()) = callable;
+    module.attr(function->export_name.c_str()) = callable;
 }
 
 py::object bound(double value)
@@ -667,5 +672,13 @@ PYBIND11_MODULE(_core, module)
             converter = convert.release().ptr();
         },
         "Called once by kq_inds._calling: the functions that take over calls on anything but usable arrays.");
+    module.def(
+        "_set_names",
+        [](const py::dict& names) {
+            for (Function* function : functions)
+                if (names.contains(text(function->indicator->export_name)))
+                    function->name = names[text(function->indicator->export_name)].cast<std::string>();
+        },
+        "Called once by kq_inds: {export: the function errors name}.");
     for (const Indicator& indicator : kq::api::indicators()) define(module, indicator);
 }

@@ -30,7 +30,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _core
-from ._calling import Output
+from ._calling import Output, SeriesLike
 
 if TYPE_CHECKING:
     import pandas
@@ -38,14 +38,14 @@ else:
     from ._calling import pandas  # imported on first use
 
 #: What an input may be: a numpy array, anything numpy makes one of, or a pandas Series.
-Input = Union[npt.ArrayLike, "pandas.Series"]
+Input = Union[npt.ArrayLike, SeriesLike]
 '''
 
 STUB_HEAD = '''\
 {notice}
 """The extension module: the indicator table and one function per indicator, calling the core."""
 
-from typing import Any, Callable, Optional, Tuple
+from typing import Any, Callable, Dict, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -106,6 +106,7 @@ class Indicator:
 
 def indicators() -> Tuple[Indicator, ...]: ...
 def _set_calls(call: Callable[..., Any], convert: Callable[..., Any]) -> None: ...
+def _set_names(names: Dict[str, str]) -> None: ...
 '''
 
 def _sentence(text: str) -> str:
@@ -231,7 +232,7 @@ def _function(indicator: Indicator) -> list[str]:
     lines = ["@overload", _signature(indicator, ["npt.NDArray[Any]"] * count, "npt.NDArray[np.float64]", False)]
     for position in range(count):
         types = ["Input"] * count
-        types[position] = "pandas.Series"
+        types[position] = "SeriesLike"
         lines += ["", "", "@overload", _signature(indicator, types, "pandas.Series", False)]
     lines += ["", "", "@overload", _signature(indicator, ["npt.ArrayLike"] * count, "npt.NDArray[np.float64]", False)]
     lines += ["", "", _signature(indicator, ["Input"] * count, "Output", True)]
@@ -256,7 +257,7 @@ def _functions(table: Table) -> str:
 def _stub(table: Table) -> str:
     lines = STUB_HEAD.format(notice=notice("text")).split("\n")
     for indicator in table.indicators:
-        arguments = [f"{i.name}: npt.ArrayLike" for i in indicator.inputs] + [f"{p.name}: int"
+        arguments = [f"{i.name}: Any" for i in indicator.inputs] + [f"{p.name}: int"
                                                                               for p in indicator.parameters]
         arguments += ["raw: bool = ...", "strict: bool = ...", "out: Optional[npt.NDArray[np.float64]] = ..."]
         lines.append(f"def {indicator.export}({', '.join(arguments)}) -> Any: ...")

@@ -16,7 +16,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _calling, _core
-from ._errors import KqIndsError, KqIndsWarning
+from ._errors import KqIndsWarning
 
 if TYPE_CHECKING:
     import pandas
@@ -224,17 +224,17 @@ def indicators(bars: "pandas.DataFrame", only: Optional[Iterable[str]] = None, *
     # Column-major, so that each indicator writes its own column in place and the block is the
     # one pandas keeps: no copy of the results.
     table = np.empty((len(rows), len(computed)), order="F")
-    names = []
-    for position, (column, inputs, parameters) in enumerate(computed):
-        names.append("_".join([_function(column), *map(str, parameters)]))
-        call = _calling.CALLS[column.export]
-        try:
-            call.function(*inputs, *parameters, False, False, table[:, position])
-        except KqIndsError as refusal:
-            if errors == "raise":
-                raise
-            table[:, position] = np.nan
-            warnings.warn(KqIndsWarning(f"{_function(column)} ({column.export}): {refusal.message}"), stacklevel=2)
+    names = ["_".join([_function(column), *map(str, parameters)]) for column, _, parameters in computed]
+    # One call for all of them: the GIL is released once.
+    outcomes = _core._compute_columns([(column.export, tuple(inputs), tuple(parameters), table[:, position])
+                                       for position, (column, inputs, parameters) in enumerate(computed)])
+    for position, ((column, _, _), refusal) in enumerate(zip(computed, outcomes)):
+        if refusal is None:
+            continue
+        if errors == "raise":
+            raise refusal
+        table[:, position] = np.nan
+        warnings.warn(KqIndsWarning(f"{_function(column)} ({column.export}): {refusal.message}"), stacklevel=2)
     if order is not None:
         table = table[np.argsort(order, kind="stable")]
     return pandas.DataFrame(table, index=bars.index, columns=names, copy=False)

@@ -375,35 +375,76 @@ PyObject* call_slowly(const Function& function, const std::array<PyObject*, max_
     return result;
 }
 
-PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
-{
-    const Function& function = *static_cast<const Function*>(PyCapsule_GetPointer(self, nullptr));
-    const Indicator& indicator = *function.indicator;
-    std::array<PyObject*, max_arguments> bound{};
-    if (!bind(function, args, nargs, kwnames, bound)) return nullptr;
+// One call, its arguments checked and converted, ready for the core.
+class Prepared {
+public:
+    Prepared() = default;
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    ~Prepared()
+    {
+        for (PyObject* array : arrays_) Py_XDECREF(array);
+        Py_XDECREF(out_);
+    }
 
+    // With the GIL. False with a Python error set.
+    bool prepare(const Function& function, const std::array<PyObject*, max_arguments>& bound);
+
+    // Without the GIL when the caller released it; nothing to do for a call
+    // whose result is already written (empty, too short).
+    void compute()
+    {
+        if (done_) return;
+        status_ = function_->indicator->compute(arguments_, slots_);
+        interrupted_ = interruption_requested();
+    }
+    void finish()
+    {
+        if (!done_ && status_ && !raw_) clear_warm_up(function_->indicator->warm_up, arguments_, slots_);
+    }
+    bool interrupted() const { return !done_ && interrupted_; }
+    npy_intp size() const { return done_ ? 0 : arguments_.size; }
+
+    // The result (a new reference), or nullptr with the refusal raised.
+    PyObject* result()
+    {
+        if (!status_) return raise_refusal(*function_, status_, given_);
+        Py_INCREF(out_);
+        return out_;
+    }
+    const Status& status() const { return status_; }
+    const Function& function() const { return *function_; }
+    std::span<const int> given() const { return given_; }
+
+private:
+    const Function* function_ = nullptr;
+    api::Arguments arguments_;
+    std::array<int, max_parameters> given_{};
+    bool raw_ = false;
+    bool done_ = false;
+    bool interrupted_ = false;
+    std::array<PyObject*, max_inputs> arrays_{};  // owned
+    PyObject* out_ = nullptr;                     // owned
+    double* slots_ = nullptr;
+    Status status_;
+};
+
+bool Prepared::prepare(const Function& function, const std::array<PyObject*, max_arguments>& bound)
+{
+    function_ = &function;
+    const Indicator& indicator = *function.indicator;
     const std::size_t inputs = inputs_of(function);
     const std::size_t parameters = parameters_of(function);
-    for (std::size_t n = 0; n < inputs; ++n)
-        if (!PyArray_CheckExact(bound[n])) return call_slowly(function, bound);
-
-    std::array<int, max_parameters> given{};
     for (std::size_t p = 0; p < parameters; ++p)
-        if (!read_int(function, indicator.parameters[p], bound[inputs + p], given[p])) return nullptr;
-    bool raw = false;
+        if (!read_int(function, indicator.parameters[p], bound[inputs + p], given_[p])) return false;
     bool strict = false;
-    if (!read_flag("raw", bound[inputs + parameters], raw) ||
+    if (!read_flag("raw", bound[inputs + parameters], raw_) ||
         !read_flag("strict", bound[inputs + parameters + 1], strict))
-        return nullptr;
-    if (!check_ranges(function, given)) return nullptr;
+        return false;
+    if (!check_ranges(function, given_)) return false;
 
     // The inputs as the core reads them; an array of another dtype or layout
     // is converted by _calling.convert, which says what is wrong with it.
-    std::array<PyObject*, max_inputs> arrays{};  // owned
-    const auto release_arrays = [&] {
-        for (PyObject* array : arrays) Py_XDECREF(array);
-    };
-    api::Arguments arguments;
     npy_intp size = 0;
     std::size_t reals = 0;
     for (std::size_t n = 0; n < inputs; ++n) {
@@ -420,12 +461,9 @@ PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
                 PyErr_Format(PyExc_SystemError, "kq_inds._calling.convert gave an array the core cannot read");
                 value = nullptr;
             }
-            if (value == nullptr) {
-                release_arrays();
-                return nullptr;
-            }
+            if (value == nullptr) return false;
         }
-        arrays[n] = value;
+        arrays_[n] = value;
         auto* array = reinterpret_cast<PyArrayObject*>(value);
         const npy_intp length = PyArray_DIM(array, 0);
         if (n == 0) {
@@ -434,84 +472,171 @@ PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
         else if (length != size) {
             PyErr_Format(PyExc_ValueError, "%U and %U must have the same length, got %zd and %zd", function.names[0],
                          function.names[n], static_cast<Py_ssize_t>(size), static_cast<Py_ssize_t>(length));
-            release_arrays();
-            return nullptr;
+            return false;
         }
         if (input.element == Element::real)
-            arguments.reals[reals++] = static_cast<const double*>(PyArray_DATA(array));
+            arguments_.reals[reals++] = static_cast<const double*>(PyArray_DATA(array));
         else
-            arguments.integers = static_cast<const int*>(PyArray_DATA(array));
+            arguments_.integers = static_cast<const int*>(PyArray_DATA(array));
     }
     if (size > INT_MAX) {
         PyErr_Format(PyExc_OverflowError, "%zd bars do not fit in the core's int size", static_cast<Py_ssize_t>(size));
-        release_arrays();
-        return nullptr;
+        return false;
     }
-    arguments.size = static_cast<int>(size);
-    std::copy(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(parameters), arguments.parameters.begin());
+    arguments_.size = static_cast<int>(size);
+    std::copy(given_.begin(), given_.begin() + static_cast<std::ptrdiff_t>(parameters), arguments_.parameters.begin());
 
     PyObject* out = bound[inputs + parameters + 2];
     if (out == nullptr || out == Py_None) {
-        out = PyArray_EMPTY(1, &size, NPY_DOUBLE, 0);
-        if (out == nullptr) {
-            release_arrays();
-            return nullptr;
-        }
+        out_ = PyArray_EMPTY(1, &size, NPY_DOUBLE, 0);
+        if (out_ == nullptr) return false;
     }
     else {
         if (!writable_output(out, size)) {
             PyErr_Format(PyExc_ValueError, "out must be a writable, C-contiguous float64 array of %zd elements",
                          static_cast<Py_ssize_t>(size));
-            release_arrays();
-            return nullptr;
+            return false;
         }
         for (std::size_t n = 0; n < inputs; ++n) {
-            if (overlaps(out, arrays[n])) {
+            if (overlaps(out, arrays_[n])) {
                 PyErr_Format(PyExc_ValueError, "out must not share memory with %U", function.names[n]);
-                release_arrays();
-                return nullptr;
+                return false;
             }
         }
         Py_INCREF(out);
+        out_ = out;
     }
-    double* const slots = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(out)));
+    slots_ = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(out_)));
 
-    if (size == 0 || (!strict && too_short(indicator, arguments.size, given))) {
-        std::fill(slots, slots + size, std::numeric_limits<double>::quiet_NaN());
-        release_arrays();
-        return out;
+    if (size == 0 || (!strict && too_short(indicator, arguments_.size, given_))) {
+        std::fill(slots_, slots_ + size, std::numeric_limits<double>::quiet_NaN());
+        done_ = true;
     }
+    return true;
+}
 
-    Status status;
+// Computes `calls`, releasing the GIL once for all of them when they are
+// long enough to be worth it. False with KeyboardInterrupt (or whatever
+// Python's SIGINT handler raised) set.
+bool compute_all(std::span<Prepared*> calls)
+{
+    npy_intp bars = 0;
+    for (const Prepared* call : calls) bars += call->size();
     for (;;) {
         bool interrupted = false;
-        if (size < gil_release_bars) {
-            status = indicator.compute(arguments, slots);
-            if (status && !raw) clear_warm_up(indicator.warm_up, arguments, slots);
+        if (bars < gil_release_bars) {
+            for (Prepared* call : calls) {
+                call->compute();
+                call->finish();
+            }
         }
         else {
-            InterruptWatch watch(size >= interruptible_bars);
-            Py_BEGIN_ALLOW_THREADS status = indicator.compute(arguments, slots);
+            InterruptWatch watch(bars >= interruptible_bars);
+            Py_BEGIN_ALLOW_THREADS for (Prepared* call : calls)
+            {
+                call->compute();
+                if (call->interrupted()) break;
+                call->finish();
+            }
             interrupted = watch.stop();
-            if (status && !raw && !interrupted) clear_warm_up(indicator.warm_up, arguments, slots);
             Py_END_ALLOW_THREADS
         }
-        if (!interrupted) break;
-        // The call stopped part way. Python's handler decides: it raises
-        // (KeyboardInterrupt), or the call is made again, whole.
-        if (PyErr_CheckSignals() != 0) {
-            release_arrays();
-            Py_DECREF(out);
+        if (!interrupted) return true;
+        // A call stopped part way. Python's handler decides: it raises
+        // (KeyboardInterrupt), or the calls are made again, whole.
+        if (PyErr_CheckSignals() != 0) return false;
+    }
+}
+
+PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+{
+    const Function& function = *static_cast<const Function*>(PyCapsule_GetPointer(self, nullptr));
+    std::array<PyObject*, max_arguments> bound{};
+    if (!bind(function, args, nargs, kwnames, bound)) return nullptr;
+    for (std::size_t n = 0; n < inputs_of(function); ++n)
+        if (!PyArray_CheckExact(bound[n])) return call_slowly(function, bound);
+    Prepared prepared;
+    if (!prepared.prepare(function, bound)) return nullptr;
+    Prepared* calls[] = {&prepared};
+    if (!compute_all(calls)) return nullptr;
+    return prepared.result();
+}
+
+// _core._compute_columns([(export, inputs, parameters, out), ...]): every
+// call made, the GIL released once for all of them; for each call None, or
+// the KqIndsError its refusal gives (not raised).
+PyObject* compute_columns(PyObject*, PyObject* list)
+{
+    if (!PyList_Check(list)) {
+        PyErr_SetString(PyExc_TypeError, "_compute_columns takes a list");
+        return nullptr;
+    }
+    const Py_ssize_t count = PyList_GET_SIZE(list);
+    std::vector<Prepared> prepared(static_cast<std::size_t>(count));
+    std::vector<Prepared*> calls;
+    for (Py_ssize_t n = 0; n < count; ++n) {
+        PyObject* item = PyList_GET_ITEM(list, n);
+        PyObject* inputs = nullptr;
+        PyObject* parameters = nullptr;
+        PyObject* out = nullptr;
+        const char* export_name = nullptr;
+        if (!PyArg_ParseTuple(item, "sO!O!O", &export_name, &PyTuple_Type, &inputs, &PyTuple_Type, &parameters, &out))
+            return nullptr;
+        const auto found = std::find_if(functions.begin(), functions.end(),
+                                        [&](const Function* f) { return f->export_name == export_name; });
+        if (found == functions.end()) {
+            PyErr_Format(PyExc_ValueError, "no export %s", export_name);
             return nullptr;
         }
+        const Function& function = **found;
+        if (static_cast<std::size_t>(PyTuple_GET_SIZE(inputs)) != inputs_of(function) ||
+            static_cast<std::size_t>(PyTuple_GET_SIZE(parameters)) != parameters_of(function)) {
+            PyErr_Format(PyExc_TypeError, "%s takes %zu inputs and %zu parameters", export_name, inputs_of(function),
+                         parameters_of(function));
+            return nullptr;
+        }
+        std::array<PyObject*, max_arguments> bound{};
+        for (std::size_t i = 0; i < inputs_of(function); ++i)
+            bound[i] = PyTuple_GET_ITEM(inputs, static_cast<Py_ssize_t>(i));
+        for (std::size_t p = 0; p < parameters_of(function); ++p)
+            bound[inputs_of(function) + p] = PyTuple_GET_ITEM(parameters, static_cast<Py_ssize_t>(p));
+        bound[inputs_of(function) + parameters_of(function) + 2] = out;
+        if (!prepared[static_cast<std::size_t>(n)].prepare(function, bound)) return nullptr;
+        calls.push_back(&prepared[static_cast<std::size_t>(n)]);
     }
-    release_arrays();
-    if (!status) {
-        Py_DECREF(out);
-        return raise_refusal(function, status, given);
+    if (!compute_all(calls)) return nullptr;
+    PyObject* results = PyList_New(count);
+    if (results == nullptr) return nullptr;
+    for (Py_ssize_t n = 0; n < count; ++n) {
+        Prepared& call = prepared[static_cast<std::size_t>(n)];
+        PyObject* outcome = Py_None;
+        Py_INCREF(outcome);
+        if (!call.status()) {
+            Py_DECREF(outcome);
+            if (raise_refusal(call.function(), call.status(), call.given()) == nullptr) {
+                PyObject* type = nullptr;
+                PyObject* value = nullptr;
+                PyObject* traceback = nullptr;
+                PyErr_Fetch(&type, &value, &traceback);
+                PyErr_NormalizeException(&type, &value, &traceback);
+                Py_XDECREF(type);
+                Py_XDECREF(traceback);
+                outcome = value;
+            }
+            if (outcome == nullptr) {
+                Py_DECREF(results);
+                return nullptr;
+            }
+        }
+        PyList_SET_ITEM(results, n, outcome);
     }
-    return out;
+    return results;
 }
+
+PyMethodDef compute_columns_method = {
+    "_compute_columns", compute_columns, METH_O,
+    "_compute_columns([(export, inputs, parameters, out), ...]): the calls of kq_inds.indicators, the GIL released "
+    "once for all; for each None or its KqIndsError."};
 
 std::string signature(const Function& function)
 {
@@ -681,4 +806,6 @@ PYBIND11_MODULE(_core, module)
         },
         "Called once by kq_inds: {export: the function errors name}.");
     for (const Indicator& indicator : kq::api::indicators()) define(module, indicator);
+    module.attr("_compute_columns") = py::reinterpret_steal<py::object>(
+        PyCFunction_NewEx(&compute_columns_method, nullptr, module.attr("__name__").ptr()));
 }

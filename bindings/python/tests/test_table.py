@@ -31,7 +31,7 @@ def test_every_indicator_has_a_function_with_its_inputs_and_parameters():
 def test_the_stub_declares_the_extensions_functions_as_they_are():
     stub = ast.parse(Path(_core.__file__).with_name("_core.pyi").read_text())
     declared = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
-    assert set(declared) == {"indicators", "_set_calls", "_set_names"} | {name for name in dir(_core) if name.startswith("kq_")}
+    assert set(declared) == {"indicators", "_set_calls", "_set_names", "_compute_columns"} | {name for name in dir(_core) if name.startswith("kq_")}
     for indicator in TABLE:
         names = [item.name for item in indicator.inputs] + [parameter.name for parameter in indicator.parameters]
         arguments = declared[indicator.export_name].args

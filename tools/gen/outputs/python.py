@@ -45,7 +45,7 @@ STUB_HEAD = '''\
 {notice}
 """The extension module: the indicator table and one function per indicator, calling the core."""
 
-from typing import Any, Callable, Dict, Optional, Tuple
+from typing import Any, Callable, Dict, List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -107,6 +107,7 @@ class Indicator:
 def indicators() -> Tuple[Indicator, ...]: ...
 def _set_calls(call: Callable[..., Any], convert: Callable[..., Any]) -> None: ...
 def _set_names(names: Dict[str, str]) -> None: ...
+def _compute_columns(calls: List[Tuple[str, Tuple[Any, ...], Tuple[Any, ...], Any]]) -> List[Any]: ...
 '''
 
 def _sentence(text: str) -> str:

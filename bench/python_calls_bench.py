@@ -48,7 +48,7 @@ def threads_speedup(size, threads, rounds):
     """Calls per second on `threads` threads, each on a series of its own, over one thread doing
     the same calls one after another."""
     series = [np.random.default_rng(seed).normal(0, 1, size).cumsum() + 1000 for seed in range(threads)]
-    calls = max(4, 4_000_000 // size)
+    calls = max(8, 16_000_000 // size)
 
     def work(values):
         for _ in range(calls):
@@ -111,7 +111,7 @@ def main():
     print(f"| bars per series | {args.threads} threads against 1 |")
     print("|---:|---:|")
     for size in (500, 100_000, 1_000_000):
-        print(f"| {size:,} | {threads_speedup(size, args.threads, max(3, args.rounds // 2)):.2f}x |")
+        print(f"| {size:,} | {threads_speedup(size, args.threads, args.rounds):.2f}x |")
 
 
 if __name__ == "__main__":

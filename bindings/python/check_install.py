@@ -45,8 +45,10 @@ def check_wheel(dist):
         info = f"kq_inds-{version}.dist-info"
         metadata = email.parser.Parser().parsestr(wheel.read(f"{info}/METADATA").decode())
         licence = wheel.read(f"{info}/LICENSE").decode()
-    wanted = {"Name": ["kq_inds"], "Version": [version], "License": ["MIT"], "Requires-Python": [">=3.9"]}
+    wanted = {"Version": [version], "License": ["MIT"], "Requires-Python": [">=3.9"]}
     problems = [f"{key}: {metadata.get_all(key)}" for key, value in wanted.items() if metadata.get_all(key) != value]
+    if (metadata["Name"] or "").replace("-", "_") != "kq_inds":
+        problems.append(f"Name: {metadata['Name']}")
     if not (metadata["Summary"] or "").startswith("Technical-analysis indicators"):
         problems.append(f"Summary: {metadata['Summary']}")
     classifiers = metadata.get_all("Classifier") or []

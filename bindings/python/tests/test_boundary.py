@@ -96,8 +96,9 @@ def test_parameters_must_be_ints(period, error):
 def test_parameters_at_the_ends_of_the_int_range_reach_the_checks():
     for period in (2**31 - 1, np.int64(2**31 - 1)):
         assert np.isnan(kq_inds.cmo(CLOSE, period=period)).all()
-        with pytest.raises(kq_inds.KqIndsError, match="Period is too large"):
-            kq_inds.cmo(CLOSE, period=period, strict=True)
+    # Once: the core asks for two windows of that many moves before its checks.
+    with pytest.raises(kq_inds.KqIndsError, match="Period is too large"):
+        kq_inds.cmo(CLOSE, period=np.int64(2**31 - 1), strict=True)
     with pytest.raises(ValueError, match="got -2147483648"):
         kq_inds.cmo(CLOSE, period=-(2**31))
 

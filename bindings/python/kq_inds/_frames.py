@@ -338,7 +338,8 @@ class _AfterPandas(importlib.abc.MetaPathFinder):
     def find_spec(self, name: str, path: Any, target: Any = None) -> Optional[importlib.machinery.ModuleSpec]:
         if name != "pandas":
             return None
-        sys.meta_path.remove(self)
+        # Asked for a spec that may never be used (find_spec only looks), so the finder stays
+        # until pandas has been executed.
         spec = importlib.machinery.PathFinder.find_spec(name, path)
         loader = spec.loader if spec is not None else None
         if loader is None or not hasattr(loader, "exec_module"):
@@ -347,6 +348,8 @@ class _AfterPandas(importlib.abc.MetaPathFinder):
 
         def exec_module(module: ModuleType) -> None:
             run(module)
+            if self in sys.meta_path:
+                sys.meta_path.remove(self)
             _register(module)
 
         setattr(loader, "exec_module", exec_module)

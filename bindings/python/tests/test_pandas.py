@@ -80,6 +80,15 @@ def test_pandas_is_imported_only_for_pandas_objects():
     assert result.stdout.strip() == "False"
 
 
+def test_the_accessor_comes_with_pandas_imported_after_kq_inds_even_after_a_look_for_it():
+    code = ("import importlib.util, kq_inds; importlib.util.find_spec('pandas'); import pandas; "
+            "print(pandas.DataFrame({'close': [1.0, 2.0, 3.0]}).kq.cmo(period=1).tolist())")
+    environment = dict(os.environ, PYTHONPATH=str(Path(kq_inds.__file__).parents[1]))
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True,
+                            env=environment)
+    assert result.stdout.strip() == "[nan, 100.0, 100.0]"
+
+
 def kq_all(path):
     """`kq all` over a file, read back exactly; None when the tool is not at hand."""
     tool = os.environ.get("KQ_TOOL") or Path(__file__).resolve().parents[3] / "build" / "release" / "kq"

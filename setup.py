@@ -49,8 +49,17 @@ class NativeDistribution(Distribution):
         return True
 
 
+def project_urls():
+    """The project's pages under the address the release gives in KQ_INDS_PROJECT_URL, if any."""
+    home = os.environ.get("KQ_INDS_PROJECT_URL", "").rstrip("/")
+    if not home:
+        return {}
+    return {"Homepage": home, "Documentation": f"{home}/docs/python.md", "Changelog": f"{home}/CHANGELOG.md"}
+
+
 (ROOT / "build" / "python").mkdir(parents=True, exist_ok=True)
 setup(
+    project_urls=project_urls(),
     version=runpy.run_path(str(ROOT / "bindings" / "python" / "kq_inds" / "_version.py"))["__version__"],
     distclass=NativeDistribution,
     cmdclass={"build_py": BuildWithExtension},

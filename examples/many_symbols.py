@@ -5,7 +5,7 @@ and checked to give the same bits each way.
 
     examples/many_symbols.py [--symbols 2000] [--threads 8]
     examples/many_symbols.py --dask [--workers 4]          # a LocalCluster on this machine
-    examples/many_symbols.py --dask --scheduler tcp://host:8786   # a running cluster
+    examples/many_symbols.py --scheduler tcp://host:8786   # a running cluster (dask scheduler, dask worker)
 
 Calls release the GIL while the library runs, so threads compute in parallel; a Dask cluster
 takes the same function past one machine, its workers need only kq_inds installed. Each result
@@ -16,14 +16,13 @@ so runs are compared without moving the tables.
 from __future__ import annotations
 
 import argparse
-import functools
 import hashlib
 import sys
 import time
 from dataclasses import dataclass
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
-from typing import Callable, Iterable, List, Optional
+from typing import Callable, Dict, Iterable, List, Optional, Tuple
 
 import numpy as np
 import pandas as pd
@@ -45,9 +44,23 @@ class Symbol:
     size: int = 0
 
 
-@functools.lru_cache(maxsize=None)
-def trading_days(size: int) -> pd.DatetimeIndex:
-    return pd.bdate_range("2000-01-03", periods=size, name="date")  # slow to make, so made once
+class TradingDays:
+    """Business days from 2000-01-03, each length made once (slow to make). Sent to a Dask worker
+    with the functions that call it, it travels empty and fills up there."""
+
+    def __init__(self) -> None:
+        self.made: Dict[int, pd.DatetimeIndex] = {}
+
+    def __call__(self, size: int) -> pd.DatetimeIndex:
+        if size not in self.made:
+            self.made[size] = pd.bdate_range("2000-01-03", periods=size, name="date")
+        return self.made[size]
+
+    def __reduce__(self) -> Tuple[type, Tuple[()]]:
+        return TradingDays, ()
+
+
+trading_days = TradingDays()
 
 
 def random_walk(seed: int, size: int) -> pd.DataFrame:
@@ -118,9 +131,11 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--bars", type=int, default=2520, help="bars of each synthetic symbol (default 2520)")
     parser.add_argument("--threads", type=int, default=8, help="threads of the pool (default 8)")
     parser.add_argument("--dask", action="store_true", help="also compute on a Dask cluster")
-    parser.add_argument("--scheduler", help="address of a running Dask scheduler (default: a LocalCluster)")
+    parser.add_argument("--scheduler", help="address of a running Dask scheduler, tcp://HOST:PORT (implies --dask; "
+                                            "default: a LocalCluster)")
     parser.add_argument("--workers", type=int, default=4, help="worker processes of the LocalCluster (default 4)")
     args = parser.parse_args(argv)
+    args.dask = args.dask or bool(args.scheduler)
 
     symbols = universe(args.symbols, args.bars)
     print(f"{len(symbols)} symbols, kq_inds {kq_inds.__version__}")

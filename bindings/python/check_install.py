@@ -1,20 +1,24 @@
 #!/usr/bin/python3
-"""Installs kq_inds as a user does and tests what got installed: pip installs a copy of this source
-tree into a fresh venv (offline, with Debian's setuptools and wheel; the extension module is built
-on the way), the copy is deleted, and from an empty directory with no PYTHONPATH the package's
-test suite, its doctests and the Dask example on a two-worker LocalCluster run against the
-installed package.
+"""Installs kq_inds as a user does and tests what got installed: pip builds a wheel from a copy of
+this source tree (offline, with Debian's setuptools and wheel; the extension module is built on
+the way), the wheel's tag and metadata are checked, pip installs it into a fresh venv with
+--no-index as docs/python.md says, the copy is deleted, and from an empty directory with no
+PYTHONPATH the package's test suite, its doctests, the examples of docs/python.md and the Dask
+example on a two-worker LocalCluster run against the installed package.
 
     check_install.py WORK_DIR [--exports build/release/libkq_inds.so] [--kq build/release/kq]
 """
 
 import argparse
+import email.parser
 import os
 import runpy
 import shutil
 import subprocess
 import sys
+import sysconfig
 import textwrap
+import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -23,6 +27,41 @@ ROOT = Path(__file__).resolve().parents[2]
 def run(command, **options):
     print("+", " ".join(map(str, command)), flush=True)
     subprocess.run(list(map(str, command)), check=True, **options)
+
+
+def check_wheel(dist):
+    """One wheel, tagged with this CPython and platform, with the metadata an index shows and the
+    licence."""
+    wheels = list(dist.glob("*.whl"))
+    if len(wheels) != 1:
+        sys.exit(f"expected one wheel in {dist}, got {wheels}")
+    version = runpy.run_path(str(ROOT / "bindings" / "python" / "kq_inds" / "_version.py"))["__version__"]
+    interpreter = f"cp{sys.version_info.major}{sys.version_info.minor}"
+    platform = sysconfig.get_platform().replace("-", "_").replace(".", "_")
+    expected = f"kq_inds-{version}-{interpreter}-{interpreter}-{platform}.whl"
+    if wheels[0].name != expected:
+        sys.exit(f"wheel {wheels[0].name}, expected {expected}")
+    with zipfile.ZipFile(wheels[0]) as wheel:
+        info = f"kq_inds-{version}.dist-info"
+        metadata = email.parser.Parser().parsestr(wheel.read(f"{info}/METADATA").decode())
+        licence = wheel.read(f"{info}/LICENSE").decode()
+    wanted = {"Version": [version], "License": ["MIT"], "Requires-Python": [">=3.9"]}
+    problems = [f"{key}: {metadata.get_all(key)}" for key, value in wanted.items() if metadata.get_all(key) != value]
+    if (metadata["Name"] or "").replace("-", "_") != "kq_inds":
+        problems.append(f"Name: {metadata['Name']}")
+    if not (metadata["Summary"] or "").startswith("Technical-analysis indicators"):
+        problems.append(f"Summary: {metadata['Summary']}")
+    classifiers = metadata.get_all("Classifier") or []
+    for classifier in ("License :: OSI Approved :: MIT License", "Typing :: Typed"):
+        if classifier not in classifiers:
+            problems.append(f"no classifier {classifier}")
+    if "Documentation, https://kq-inds.invalid/docs/python.md" not in (metadata.get_all("Project-URL") or []):
+        problems.append(f"Project-URL: {metadata.get_all('Project-URL')}")
+    if not licence.startswith("MIT License") or "the kq_inds developers" not in licence:
+        problems.append("no MIT licence in the wheel")
+    if problems:
+        sys.exit("wheel metadata: " + "; ".join(problems))
+    print("wheel:", wheels[0].name, "metadata and licence as expected")
 
 
 def main():
@@ -43,7 +82,12 @@ def main():
     environment.update(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1", PYTHONDONTWRITEBYTECODE="1")
     run([sys.executable, "-m", "venv", "--system-site-packages", venv])
     python = venv / "bin" / "python"
-    run([python, "-m", "pip", "install", "--no-build-isolation", "."], cwd=source, env=environment)
+    dist = work / "dist"
+    build_environment = dict(environment, KQ_INDS_PROJECT_URL="https://kq-inds.invalid")
+    run([python, "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "-w", dist, "."], cwd=source,
+        env=build_environment)
+    check_wheel(dist)
+    run([python, "-m", "pip", "install", "--no-index", *dist.glob("*.whl")], cwd=work, env=environment)
     shutil.rmtree(source)
 
     # The installed package, whole, and nothing of the source tree: the extension module, no
@@ -76,6 +120,7 @@ def main():
     pytest = [python, "-m", "pytest", "-q", "-c", scratch / "pytest.ini", "--rootdir", scratch]
     run(pytest + [ROOT / "bindings" / "python" / "tests"], cwd=scratch, env=environment)
     run(pytest + ["--doctest-modules", "--pyargs", "kq_inds"], cwd=scratch, env=environment)
+    run(pytest + ["--doctest-glob", "*.md", ROOT / "docs" / "python.md"], cwd=scratch, env=environment)
     run([python, ROOT / "examples" / "many_symbols.py", "--dask", "--workers", "2", "--symbols", "300",
          "--threads", "4"], cwd=scratch, env=environment)
 

@@ -68,6 +68,7 @@ struct Indicator {
     WarmUp warm_up;
     double output_min;  // NaN where unbounded
     double output_max;
+    int size_min;  // the fewest bars a call accepts; 0 for any number
     Status (*compute)(const Arguments& arguments, double* out);                      // the chosen kernel
     Status (*compute_with)(const Arguments& arguments, double* out, Kernel kernel);  // nullptr without kernels
 

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/interruption.h"
 #include "simd/lanes.h"
 
 namespace kq {
@@ -210,6 +211,7 @@ template <class L, class Sweep> void sweep_slots(Sweep& sweep, int first_slot, i
     Carried carried[2];
     // Steps are taken as what remains, so that no index passes INT_MAX.
     for (int next = first_slot; next < end_slot;) {
+        if (interruption_requested()) return;
         const int t1 = next + smaller(tile_slots, end_slot - next);
         const int t0 = t1 - next < L::width ? t1 - L::width : next;
         next = t1;

@@ -1,12 +1,11 @@
-"""How a function's call reaches the extension module: inputs checked as the library needs them
-(one-dimensional real numbers of one length, whole numbers for an int series, lengths and
-parameters that fit an int), the call, and a Series on the input's index when one came in."""
+"""What the extension module hands over when an input is not a usable numpy array: lists, pandas
+objects (their index comes back on a Series), nullable dtypes (NA as NaN), other dtypes and
+layouts. Everything is converted here and the extension function is called again with arrays."""
 
 from __future__ import annotations
 
-import operator
 import sys
-from typing import TYPE_CHECKING, Any, Callable, Dict, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, Optional, Protocol, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -15,40 +14,62 @@ from . import _core
 
 if TYPE_CHECKING:
     import pandas
+else:
+    class _Pandas:
+        """pandas, imported on first use: the annotations name it, so `typing.get_type_hints`
+        resolves them, but a caller who passes no pandas object never imports it."""
 
-#: What every function returns: numpy for numpy input, a Series when an input is a Series.
+        def __getattr__(self, name: str) -> Any:
+            import pandas
+
+            return getattr(pandas, name)
+
+    pandas = _Pandas()
+
+class SeriesLike(Protocol):
+    """A pandas Series as the type overloads tell it from an array: it has an index. (Where
+    pandas has no type stubs a Series is Any to a type checker, and matches anything.)"""
+
+    @property
+    def index(self) -> Any: ...
+
+    @property
+    def iloc(self) -> Any: ...
+
+
+#: What a function returns for an input of no particular type.
 Output = Union[npt.NDArray[np.float64], "pandas.Series"]
 
 _INT_MIN, _INT_MAX = -(2**31), 2**31 - 1
-_FLOAT64 = np.dtype(np.float64)
 
 
 class _Call:
     """One indicator as the package calls it: its function in the extension, its inputs' names
-    and which of them is an int series, its parameters' names."""
+    and which of them is an int series, its parameters' names and the Series name's prefix."""
 
-    __slots__ = ("function", "inputs", "parameters")
+    __slots__ = ("function", "inputs", "parameters", "name")
 
     def __init__(self, indicator: _core.Indicator) -> None:
         self.function: Callable[..., npt.NDArray[np.float64]] = getattr(_core, indicator.export_name)
         self.inputs = tuple((item.name, item.element == "integer") for item in indicator.inputs)
         self.parameters = tuple(parameter.name for parameter in indicator.parameters)
+        self.name = indicator.export_name  # the function's name, set by the package
 
 
 CALLS: Dict[str, _Call] = {indicator.export_name: _Call(indicator) for indicator in _core.indicators()}
 
 
-def _as_array(name: str, integer: bool, value: Any) -> npt.NDArray[Any]:
-    # The usual case, a float64 array, costs one test.
-    if type(value) is np.ndarray and value.dtype is _FLOAT64 and value.ndim == 1 and not integer:
-        return value
+def convert(name: str, integer: bool, value: Any) -> npt.NDArray[Any]:
+    """`value` as the core reads it: one-dimensional contiguous float64, or int32 for an int series."""
     array = np.asarray(value)
     if array.ndim != 1:
         raise ValueError(f"{name} must be one-dimensional, got shape {array.shape}")
+    if len(array) > _INT_MAX:
+        raise OverflowError(f"{len(array)} bars do not fit in the library's int size")
     if not integer:
         if array.dtype.kind not in "iuf":
             raise TypeError(f"{name} must hold real numbers, got dtype {array.dtype}")
-        return array  # the extension converts it to float64
+        return np.ascontiguousarray(array, dtype=np.float64)
     if array.dtype.kind == "f":
         if not np.all(np.isfinite(array)) or np.any(array != np.trunc(array)):
             raise ValueError(f"{name} must hold whole numbers")
@@ -56,53 +77,62 @@ def _as_array(name: str, integer: bool, value: Any) -> npt.NDArray[Any]:
         raise TypeError(f"{name} must hold whole numbers, got dtype {array.dtype}")
     if array.size and (array.min() < _INT_MIN or array.max() > _INT_MAX):
         raise OverflowError(f"{name} holds values outside the range of a C int")
-    return array.astype(np.int32, copy=False)
+    return np.ascontiguousarray(array, dtype=np.int32)
 
 
-def _as_int(name: str, value: Any) -> int:
-    number = operator.index(value)
-    if not _INT_MIN <= number <= _INT_MAX:
-        raise OverflowError(f"{name} = {number} does not fit in a C int")
-    return number
+def _groupby_hint(name: str) -> str:
+    return (f"{name} must be one series of bars; for one series per symbol, group them: "
+            f"df.groupby(level='symbol')['close'].transform(kq_inds.cmo, period=14)")
 
 
-def _pandas_index(call: _Call, inputs: Sequence[Any]) -> Optional["pandas.Index"]:
-    """The index of the Series among `inputs`, or None when there is none; a caller who never
-    imported pandas cannot have passed one, so pandas stays unimported."""
-    pandas = sys.modules.get("pandas")
-    if pandas is None:
-        return None
-    indexed = [(name, value.index) for (name, _), value in zip(call.inputs, inputs) if isinstance(value, pandas.Series)]
-    if not indexed:
-        return None
-    first_name, first = indexed[0]
-    for name, index in indexed[1:]:
-        # Aligning them would change the bars the library sees; the caller decides how.
-        if not index.equals(first):
-            raise ValueError(f"{first_name} and {name} are Series on different indexes")
-    return first
+def _from_pandas(name: str, integer: bool, value: Any) -> Tuple[Any, Optional["pandas.Index"]]:
+    """A pandas object's values (NA as NaN) and index, or `value` itself with no index."""
+    module = sys.modules.get("pandas")
+    if module is None:  # no pandas object can have been made
+        return value, None
+    if isinstance(value, module.DataFrame):
+        kind = "a DataFrame with MultiIndex columns" if isinstance(value.columns, module.MultiIndex) else \
+            f"a DataFrame of {value.shape[1]} columns"
+        raise ValueError(f"{_groupby_hint(name)}; got {kind}")
+    if not isinstance(value, module.Series):
+        return value, None
+    index = value.index
+    if isinstance(index, module.MultiIndex) and index.nlevels > 1 and len(value) > 1:
+        # Bars of several symbols one after the other: each needs a call of its own.
+        outer = index.droplevel(-1)
+        if not (outer == outer[0]).all():
+            raise ValueError(f"{_groupby_hint(name)}; got a Series whose MultiIndex holds several of them")
+    dtype = value.dtype
+    if isinstance(dtype, np.dtype) or dtype.kind == "b" or not module.api.types.is_numeric_dtype(dtype):
+        return value.to_numpy(), index  # numpy's own dtypes, and what convert refuses
+    # A nullable dtype (Int64, Float64): NA is a missing value, NaN to the library.
+    if not integer:
+        return value.to_numpy(dtype=np.float64, na_value=np.nan), index
+    if value.isna().any():
+        raise ValueError(f"{name} must hold whole numbers, got NA")
+    return value.to_numpy(dtype=np.float64), index
 
 
-def arguments(call: _Call, inputs: Sequence[Any], parameters: Sequence[Any]) -> Tuple[Any, ...]:
-    """The extension function's positional arguments: the checked inputs, then the parameters."""
-    arrays = [_as_array(name, integer, value) for (name, integer), value in zip(call.inputs, inputs)]
-    size = len(arrays[0])
-    if any(len(array) != size for array in arrays):
-        names = ", ".join(name for name, _ in call.inputs)
-        raise ValueError(f"{names} must have the same length, got {', '.join(str(len(a)) for a in arrays)}")
-    if size > _INT_MAX:
-        raise OverflowError(f"{size} bars do not fit in the library's int size")
-    return (*arrays, *(_as_int(name, value) for name, value in zip(call.parameters, parameters)))
-
-
-def compute(export: str, name: str, inputs: Tuple[Any, ...], parameters: Tuple[Any, ...], raw: bool) -> Output:
-    """`export` over `inputs` and `parameters`: a new float64 array, or a Series named after the
-    function `name` and the parameters when an input is a Series."""
-    call = CALLS[export]
-    index = _pandas_index(call, inputs)
-    out = call.function(*arguments(call, inputs, parameters), raw=raw)
+def call(export: str, inputs: Sequence[Any], parameters: Sequence[Any], raw: Any, strict: Any, out: Any) -> Any:
+    """The extension function `export` over `inputs` of any kind: a Series on the inputs' index
+    when one is a Series, named after the function and its parameters (``cmo_14``)."""
+    spec = CALLS[export]
+    arrays = []
+    index = None
+    index_name = ""
+    for (name, integer), value in zip(spec.inputs, inputs):
+        values, found = _from_pandas(name, integer, value)
+        if found is not None:
+            if index is None:
+                index, index_name = found, name
+            elif not found.equals(index):
+                # Aligning them would change the bars the library sees; the caller decides how.
+                raise ValueError(f"{index_name} and {name} are Series on different indexes")
+        arrays.append(convert(name, integer, values))
+    result = spec.function(*arrays, *parameters, raw, strict, out)
     if index is None:
-        return out
-    import pandas
+        return result
+    return pandas.Series(result, index=index, name="_".join([spec.name, *map(str, parameters)]), copy=False)
 
-    return pandas.Series(out, index=index, name="_".join([name, *map(str, parameters)]))
+
+_core._set_calls(call, convert)

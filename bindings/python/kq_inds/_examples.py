@@ -7,8 +7,13 @@ EXAMPLES = {
     array([          nan,           nan,    0.        , -100.        ,
             100.        ,   33.33333333])
     >>> kq_inds.cmo([10, 11, 10], period=5)
+    array([nan, nan, nan])
+    >>> kq_inds.cmo([10, 11, 10], period=5, strict=True)
     Traceback (most recent call last):
     kq_inds.KqIndsError: CMO::Period is too large for array size
+    >>> kq_inds.cmo([10, 11, 10], period=0)
+    Traceback (most recent call last):
+    ValueError: cmo() argument 'period' must be an int from 1 to len(series) - 1, got 0
 
     A Series comes back on its own index:
 

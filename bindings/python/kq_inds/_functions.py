@@ -1,15 +1,26 @@
 # Generated from src/indicators/table.toml by tools/gen; do not edit.
-"""The indicator functions, one per indicator of the table, in its order: their signatures and
-docstrings. _calling.compute makes the call; _examples.py holds the examples appended to each
-docstring."""
+"""The indicator functions, one per indicator of the table, in its order: their signatures, type
+overloads and docstrings. Each hands its arguments straight to its extension function, which
+computes on numpy arrays itself and passes anything else to _calling.call; _examples.py holds the
+examples appended to each docstring."""
 
 from __future__ import annotations
 
-from typing import Callable, Dict
+from typing import TYPE_CHECKING, Any, Callable, Dict, Union, overload
 
+import numpy as np
 import numpy.typing as npt
 
-from ._calling import Output, compute
+from . import _core
+from ._calling import Output, SeriesLike
+
+if TYPE_CHECKING:
+    import pandas
+else:
+    from ._calling import pandas  # imported on first use
+
+#: What an input may be: a numpy array, anything numpy makes one of, or a pandas Series.
+Input = Union[npt.ArrayLike, SeriesLike]
 
 __all__ = [
     "cmo",
@@ -23,7 +34,19 @@ __all__ = [
 ]
 
 
-def cmo(series: npt.ArrayLike, *, period: int, raw: bool = False) -> Output:
+@overload
+def cmo(series: npt.NDArray[Any], *, period: int, raw: bool = ..., strict: bool = ...) -> npt.NDArray[np.float64]: ...
+
+
+@overload
+def cmo(series: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def cmo(series: npt.ArrayLike, *, period: int, raw: bool = ..., strict: bool = ...) -> npt.NDArray[np.float64]: ...
+
+
+def cmo(series: Input, *, period: int, raw: bool = False, strict: bool = False) -> Output:
     """Chande momentum oscillator.
 
     Chande momentum oscillator of `series` over `period` one-bar moves, from -100 (only falls)
@@ -38,31 +61,56 @@ def cmo(series: npt.ArrayLike, *, period: int, raw: bool = False) -> Output:
     raw : bool, default False
         Keep the warm-up marker `NO_VALUE` (3.4e38) where the library writes it (the first
         ``period`` bars) instead of NaN.
+    strict : bool, default False
+        Let the library refuse a series too short for the call (``len(series) <= period``)
+        instead of returning all NaN.
 
     Returns
     -------
     numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series when
         an input is one, named ``cmo_<period>``. Warm-up bars (the first ``period`` bars) are
-        NaN.
+        NaN. An empty input gives an empty result, a series too short for the call all NaN.
 
     Raises
     ------
     KqIndsError
         The library refused the call; ``message`` is its reason as the library words it,
-        ``export`` the export's name.
+        ``export`` the export's name, ``parameters`` the call's parameters.
     ValueError
-        Inputs that are not one-dimensional or differ in length, or Series on different indexes;
-        nothing is called.
+        A parameter outside its range, inputs that are not one-dimensional or differ in length,
+        or Series on different indexes; nothing is called.
     TypeError
-        An input that does not hold real numbers.
+        A parameter that is not an int (a bool or a str), or an input that does not hold real
+        numbers.
     OverflowError
         A length or parameter that does not fit a C int.
     """
-    return compute("kq_cmo", "cmo", (series,), (period,), raw)
+    result: Output = _core.kq_cmo(series, period, raw, strict)
+    return result
 
 
-def dynamic_cycle_cmo(series: npt.ArrayLike, cycles: npt.ArrayLike, *, raw: bool = False) -> Output:
+@overload
+def dynamic_cycle_cmo(
+    series: npt.NDArray[Any], cycles: npt.NDArray[Any], *, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+@overload
+def dynamic_cycle_cmo(series: SeriesLike, cycles: Input, *, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def dynamic_cycle_cmo(series: Input, cycles: SeriesLike, *, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def dynamic_cycle_cmo(
+    series: npt.ArrayLike, cycles: npt.ArrayLike, *, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+def dynamic_cycle_cmo(series: Input, cycles: Input, *, raw: bool = False, strict: bool = False) -> Output:
     """CMO whose window is half a per-bar cycle.
 
     Chande momentum oscillator whose window at bar i holds cycles[i] / 2 moves (truncated; a
@@ -80,31 +128,57 @@ def dynamic_cycle_cmo(series: npt.ArrayLike, cycles: npt.ArrayLike, *, raw: bool
     raw : bool, default False
         Keep the warm-up marker `NO_VALUE` (3.4e38) where the library writes it (each bar whose
         window reaches before bar 0) instead of NaN.
+    strict : bool, default False
+        No series is too short for this call, so this changes nothing; taken like every
+        function's.
 
     Returns
     -------
     numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series when
         an input is one, named ``dynamic_cycle_cmo``. Warm-up bars (each bar whose window
-        reaches before bar 0) are NaN.
+        reaches before bar 0) are NaN. An empty input gives an empty result, a series too short
+        for the call all NaN.
 
     Raises
     ------
     KqIndsError
         The library refused the call; ``message`` is its reason as the library words it,
-        ``export`` the export's name.
+        ``export`` the export's name, ``parameters`` the call's parameters.
     ValueError
-        Inputs that are not one-dimensional or differ in length, or Series on different indexes;
-        nothing is called.
+        A parameter outside its range, inputs that are not one-dimensional or differ in length,
+        or Series on different indexes; nothing is called.
     TypeError
-        An input that does not hold real numbers, or whole numbers where it should.
+        A parameter that is not an int (a bool or a str), or an input that does not hold real
+        numbers (whole numbers where it should).
     OverflowError
         A length or parameter that does not fit a C int.
     """
-    return compute("kq_dCycleCmo", "dynamic_cycle_cmo", (series, cycles), (), raw)
+    result: Output = _core.kq_dCycleCmo(series, cycles, raw, strict)
+    return result
 
 
-def demark(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool = False) -> Output:
+@overload
+def demark(
+    high: npt.NDArray[Any], low: npt.NDArray[Any], *, period: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+@overload
+def demark(high: SeriesLike, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def demark(high: Input, low: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def demark(
+    high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+def demark(high: Input, low: Input, *, period: int, raw: bool = False, strict: bool = False) -> Output:
     """DeMark oscillator.
 
     DeMark oscillator: the rises of `high` over `period` one-bar moves as a share of those rises
@@ -121,32 +195,67 @@ def demark(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool = 
     raw : bool, default False
         Keep the warm-up marker `NO_VALUE` (3.4e38) where the library writes it (the first
         ``period`` bars) instead of NaN.
+    strict : bool, default False
+        Let the library refuse a series too short for the call (``len(high) <= period``) instead
+        of returning all NaN.
 
     Returns
     -------
     numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series when
         an input is one, named ``demark_<period>``. Warm-up bars (the first ``period`` bars) are
-        NaN.
+        NaN. An empty input gives an empty result, a series too short for the call all NaN.
 
     Raises
     ------
     KqIndsError
         The library refused the call; ``message`` is its reason as the library words it,
-        ``export`` the export's name.
+        ``export`` the export's name, ``parameters`` the call's parameters.
     ValueError
-        Inputs that are not one-dimensional or differ in length, or Series on different indexes;
-        nothing is called.
+        A parameter outside its range, inputs that are not one-dimensional or differ in length,
+        or Series on different indexes; nothing is called.
     TypeError
-        An input that does not hold real numbers.
+        A parameter that is not an int (a bool or a str), or an input that does not hold real
+        numbers.
     OverflowError
         A length or parameter that does not fit a C int.
     """
-    return compute("kq_demark", "demark", (high, low), (period,), raw)
+    result: Output = _core.kq_demark(high, low, period, raw, strict)
+    return result
+
+
+@overload
+def mobility(
+    high: npt.NDArray[Any], low: npt.NDArray[Any], close: npt.NDArray[Any], *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+@overload
+def mobility(
+    high: SeriesLike, low: Input, close: Input, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
+) -> pandas.Series: ...
+
+
+@overload
+def mobility(
+    high: Input, low: SeriesLike, close: Input, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
+) -> pandas.Series: ...
+
+
+@overload
+def mobility(
+    high: Input, low: Input, close: SeriesLike, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
+) -> pandas.Series: ...
+
+
+@overload
+def mobility(
+    high: npt.ArrayLike, low: npt.ArrayLike, close: npt.ArrayLike, *, period: int, resolution: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
 
 
 def mobility(
-        high: npt.ArrayLike, low: npt.ArrayLike, close: npt.ArrayLike, *, period: int, resolution: int, raw: bool = False
+    high: Input, low: Input, close: Input, *, period: int, resolution: int, raw: bool = False, strict: bool = False
 ) -> Output:
     """Mobility Oscillator.
 
@@ -171,32 +280,68 @@ def mobility(
     raw : bool, default False
         Keep the warm-up marker `NO_VALUE` (3.4e38) where the library writes it (the first
         ``period - 1`` bars) instead of NaN.
+    strict : bool, default False
+        No series is too short for this call, so this changes nothing; taken like every
+        function's.
 
     Returns
     -------
     numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series when
         an input is one, named ``mobility_<period>_<resolution>``. Warm-up bars (the first
-        ``period - 1`` bars) are NaN.
+        ``period - 1`` bars) are NaN. An empty input gives an empty result, a series too short
+        for the call all NaN.
 
     Raises
     ------
     KqIndsError
         The library refused the call; ``message`` is its reason as the library words it,
-        ``export`` the export's name.
+        ``export`` the export's name, ``parameters`` the call's parameters.
     ValueError
-        Inputs that are not one-dimensional or differ in length, or Series on different indexes;
-        nothing is called.
+        A parameter outside its range, inputs that are not one-dimensional or differ in length,
+        or Series on different indexes; nothing is called.
     TypeError
-        An input that does not hold real numbers.
+        A parameter that is not an int (a bool or a str), or an input that does not hold real
+        numbers.
     OverflowError
         A length or parameter that does not fit a C int.
     """
-    return compute("kq_mo", "mobility", (high, low, close), (period, resolution), raw)
+    result: Output = _core.kq_mo(high, low, close, period, resolution, raw, strict)
+    return result
+
+
+@overload
+def reactivity(
+    high: npt.NDArray[Any], low: npt.NDArray[Any], third: npt.NDArray[Any], *, period: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+@overload
+def reactivity(
+    high: SeriesLike, low: Input, third: Input, *, period: int, raw: bool = ..., strict: bool = ...
+) -> pandas.Series: ...
+
+
+@overload
+def reactivity(
+    high: Input, low: SeriesLike, third: Input, *, period: int, raw: bool = ..., strict: bool = ...
+) -> pandas.Series: ...
+
+
+@overload
+def reactivity(
+    high: Input, low: Input, third: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...
+) -> pandas.Series: ...
+
+
+@overload
+def reactivity(
+    high: npt.ArrayLike, low: npt.ArrayLike, third: npt.ArrayLike, *, period: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
 
 
 def reactivity(
-        high: npt.ArrayLike, low: npt.ArrayLike, third: npt.ArrayLike, *, period: int, raw: bool = False
+    high: Input, low: Input, third: Input, *, period: int, raw: bool = False, strict: bool = False
 ) -> Output:
     """Reactivity.
 
@@ -214,31 +359,52 @@ def reactivity(
     raw : bool, default False
         Keep the warm-up marker `NO_VALUE` (3.4e38) where the library writes it (the first
         ``period`` bars) instead of NaN.
+    strict : bool, default False
+        Let the library refuse a series too short for the call (``len(high) <= period``) instead
+        of returning all NaN.
 
     Returns
     -------
     numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series when
         an input is one, named ``reactivity_<period>``. Warm-up bars (the first ``period`` bars)
-        are NaN.
+        are NaN. An empty input gives an empty result, a series too short for the call all NaN.
 
     Raises
     ------
     KqIndsError
         The library refused the call; ``message`` is its reason as the library words it,
-        ``export`` the export's name.
+        ``export`` the export's name, ``parameters`` the call's parameters.
     ValueError
-        Inputs that are not one-dimensional or differ in length, or Series on different indexes;
-        nothing is called.
+        A parameter outside its range, inputs that are not one-dimensional or differ in length,
+        or Series on different indexes; nothing is called.
     TypeError
-        An input that does not hold real numbers.
+        A parameter that is not an int (a bool or a str), or an input that does not hold real
+        numbers.
     OverflowError
         A length or parameter that does not fit a C int.
     """
-    return compute("kq_reactivity", "reactivity", (high, low, third), (period,), raw)
+    result: Output = _core.kq_reactivity(high, low, third, period, raw, strict)
+    return result
 
 
-def redundant_haar(series: npt.ArrayLike, *, scale: int, levels: int) -> Output:
+@overload
+def redundant_haar(
+    series: npt.NDArray[Any], *, scale: int, levels: int, strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+@overload
+def redundant_haar(series: SeriesLike, *, scale: int, levels: int, strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def redundant_haar(
+    series: npt.ArrayLike, *, scale: int, levels: int, strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+def redundant_haar(series: Input, *, scale: int, levels: int, strict: bool = False) -> Output:
     """Redundant Haar transform, one scale.
 
     One scale of a causal, undecimated Haar decomposition of `series` in `levels` averaging
@@ -256,31 +422,57 @@ def redundant_haar(series: npt.ArrayLike, *, scale: int, levels: int) -> Output:
         `levels`); default in `indicators`: 4.
     levels : int
         Averaging passes, with lags 1, 2, 4, ... (1 to 16); default in `indicators`: 4.
+    strict : bool, default False
+        Let the library refuse a series too short for the call (fewer than 4 bars) instead of
+        returning all NaN.
 
     Returns
     -------
     numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series when
         an input is one, named ``redundant_haar_<scale>_<levels>``. Every bar has a value: there
-        is no warm-up.
+        is no warm-up. An empty input gives an empty result, a series too short for the call all
+        NaN.
 
     Raises
     ------
     KqIndsError
         The library refused the call; ``message`` is its reason as the library words it,
-        ``export`` the export's name.
+        ``export`` the export's name, ``parameters`` the call's parameters.
     ValueError
-        Inputs that are not one-dimensional or differ in length, or Series on different indexes;
-        nothing is called.
+        A parameter outside its range, inputs that are not one-dimensional or differ in length,
+        or Series on different indexes; nothing is called.
     TypeError
-        An input that does not hold real numbers.
+        A parameter that is not an int (a bool or a str), or an input that does not hold real
+        numbers.
     OverflowError
         A length or parameter that does not fit a C int.
     """
-    return compute("kq_redunhaar", "redundant_haar", (series,), (scale, levels), False)
+    result: Output = _core.kq_redunhaar(series, scale, levels, False, strict)
+    return result
 
 
-def rwi_high(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool = False) -> Output:
+@overload
+def rwi_high(
+    high: npt.NDArray[Any], low: npt.NDArray[Any], *, period: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+@overload
+def rwi_high(high: SeriesLike, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def rwi_high(high: Input, low: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def rwi_high(
+    high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+def rwi_high(high: Input, low: Input, *, period: int, raw: bool = False, strict: bool = False) -> Output:
     """Random walk index of the highs.
 
     Random walk index of the highs: how far `high` stands above the lowest low of the last
@@ -297,31 +489,57 @@ def rwi_high(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool 
     raw : bool, default False
         Keep the warm-up marker `NO_VALUE` (3.4e38) where the library writes it (the first
         ``period - 1`` bars) instead of NaN.
+    strict : bool, default False
+        Let the library refuse a series too short for the call (``len(high) <= period``) instead
+        of returning all NaN.
 
     Returns
     -------
     numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series when
         an input is one, named ``rwi_high_<period>``. Warm-up bars (the first ``period - 1``
-        bars) are NaN.
+        bars) are NaN. An empty input gives an empty result, a series too short for the call all
+        NaN.
 
     Raises
     ------
     KqIndsError
         The library refused the call; ``message`` is its reason as the library words it,
-        ``export`` the export's name.
+        ``export`` the export's name, ``parameters`` the call's parameters.
     ValueError
-        Inputs that are not one-dimensional or differ in length, or Series on different indexes;
-        nothing is called.
+        A parameter outside its range, inputs that are not one-dimensional or differ in length,
+        or Series on different indexes; nothing is called.
     TypeError
-        An input that does not hold real numbers.
+        A parameter that is not an int (a bool or a str), or an input that does not hold real
+        numbers.
     OverflowError
         A length or parameter that does not fit a C int.
     """
-    return compute("kq_rwihi", "rwi_high", (high, low), (period,), raw)
+    result: Output = _core.kq_rwihi(high, low, period, raw, strict)
+    return result
 
 
-def rwi_low(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool = False) -> Output:
+@overload
+def rwi_low(
+    high: npt.NDArray[Any], low: npt.NDArray[Any], *, period: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+@overload
+def rwi_low(high: SeriesLike, low: Input, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def rwi_low(high: Input, low: SeriesLike, *, period: int, raw: bool = ..., strict: bool = ...) -> pandas.Series: ...
+
+
+@overload
+def rwi_low(
+    high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool = ..., strict: bool = ...
+) -> npt.NDArray[np.float64]: ...
+
+
+def rwi_low(high: Input, low: Input, *, period: int, raw: bool = False, strict: bool = False) -> Output:
     """Random walk index of the lows.
 
     Random walk index of the lows: how far `low` stands below the highest high of the last
@@ -337,28 +555,34 @@ def rwi_low(high: npt.ArrayLike, low: npt.ArrayLike, *, period: int, raw: bool =
     raw : bool, default False
         Keep the warm-up marker `NO_VALUE` (3.4e38) where the library writes it (the first
         ``period - 1`` bars) instead of NaN.
+    strict : bool, default False
+        Let the library refuse a series too short for the call (``len(high) <= period``) instead
+        of returning all NaN.
 
     Returns
     -------
     numpy.ndarray or pandas.Series
         A new float64 array, one value per bar; a Series on the index of the input Series when
         an input is one, named ``rwi_low_<period>``. Warm-up bars (the first ``period - 1``
-        bars) are NaN.
+        bars) are NaN. An empty input gives an empty result, a series too short for the call all
+        NaN.
 
     Raises
     ------
     KqIndsError
         The library refused the call; ``message`` is its reason as the library words it,
-        ``export`` the export's name.
+        ``export`` the export's name, ``parameters`` the call's parameters.
     ValueError
-        Inputs that are not one-dimensional or differ in length, or Series on different indexes;
-        nothing is called.
+        A parameter outside its range, inputs that are not one-dimensional or differ in length,
+        or Series on different indexes; nothing is called.
     TypeError
-        An input that does not hold real numbers.
+        A parameter that is not an int (a bool or a str), or an input that does not hold real
+        numbers.
     OverflowError
         A length or parameter that does not fit a C int.
     """
-    return compute("kq_rwilo", "rwi_low", (high, low), (period,), raw)
+    result: Output = _core.kq_rwilo(high, low, period, raw, strict)
+    return result
 
 
 # By export name, in the table's order.

@@ -46,32 +46,28 @@ def same_doubles(actual, expected):
     return bool(np.all(both_nan | (actual.view(np.uint64) == expected.view(np.uint64))))
 
 
-# export, function, inputs, parameters, the library's message.
+# export, function, inputs, parameters, the library's message: a series too short for its
+# parameters with strict=True, or a refusal part way through the series.
 REFUSALS = [
-    ("kq_cmo", kq_inds.cmo, ([1.0] * 10,), {"period": 10}, "CMO::Period is too large for array size"),
-    ("kq_cmo", kq_inds.cmo, ([],), {"period": 3}, "CMO::Passed in Array Size OR CMO Period is Zero"),
-    ("kq_cmo", kq_inds.cmo, ([1.0] * 10,), {"period": -1}, "CMO::Positive Momentum Array Memory Allocation Failure"),
+    ("kq_cmo", kq_inds.cmo, ([1.0] * 10,), {"period": 10, "strict": True}, "CMO::Period is too large for array size"),
     # Refused at the last bar.
     ("kq_dCycleCmo", kq_inds.dynamic_cycle_cmo, ([10, 11, 10, 12], [4, 4, 4, 1]), {},
      "DCYCLE_CMO::Computed Period is Zero"),
-    ("kq_demark", kq_inds.demark, ([1.0] * 5, [1.0] * 5), {"period": 0},
-     "TDREI::Passed in Array Size OR CMO Period is Zero"),
-    ("kq_mo", kq_inds.mobility, ([2.0] * 9, [1.0] * 9, [1.5] * 9), {"period": 4, "resolution": 20},
-     "Mobility Oscillator::Period is too snall"),
-    ("kq_mo", kq_inds.mobility, ([], [], []), {"period": 10, "resolution": 2},
-     "Mobility Oscillator::Resolution specified is too small"),
+    ("kq_demark", kq_inds.demark, ([1.0] * 5, [1.0] * 5), {"period": 5, "strict": True},
+     "TDREI::Period is too large for array size"),
+    ("kq_mo", kq_inds.mobility, ([2.0] * 9, [2.0] * 9, [2.0] * 9), {"period": 5, "resolution": 20},
+     "Mobility Oscillator::Highest is equal to or lower than Lowest"),
     ("kq_mo", kq_inds.mobility,
      ([101, 102, 103, 102, 104, 103, 102, 104], [100, 100, 101, 102, 102, 101, 101, 103], [100.0] * 7 + [99.0]),
      {"period": 8, "resolution": 4}, "Mobility Oscillator::Lower Bound exceeded in get_bin_value"),
-    ("kq_reactivity", kq_inds.reactivity, ([2.0] * 4, [1.0] * 4, [1.0] * 4), {"period": 4},
+    ("kq_reactivity", kq_inds.reactivity, ([2.0] * 4, [1.0] * 4, [1.0] * 4), {"period": 4, "strict": True},
      "REACTIVITY::Period is too large for array size"),
-    ("kq_redunhaar", kq_inds.redundant_haar, ([1.0, 2.0, 3.0],), {"scale": 0, "levels": 1},
+    ("kq_redunhaar", kq_inds.redundant_haar, ([1.0, 2.0, 3.0],), {"scale": 0, "levels": 1, "strict": True},
      "REDUNHAAR::Passed in Array Size is too small"),
-    ("kq_redunhaar", kq_inds.redundant_haar, ([0.0] * 8,), {"scale": 3, "levels": 2},
-     "REDUNHAAR::Passed in Scale Required out of range"),
-    ("kq_rwihi", kq_inds.rwi_high, ([2.0] * 4, [1.0] * 4), {"period": 4}, "RWIHI::Period is too large for array size"),
-    ("kq_rwilo", kq_inds.rwi_low, ([2.0] * 4, [1.0] * 4), {"period": 0},
-     "RWILO::Passed in Array Size OR CMO Period is Zero"),
+    ("kq_rwihi", kq_inds.rwi_high, ([2.0] * 4, [1.0] * 4), {"period": 4, "strict": True},
+     "RWIHI::Period is too large for array size"),
+    ("kq_rwilo", kq_inds.rwi_low, ([2.0], [1.0]), {"period": 1, "strict": True},
+     "RWILO::Period is too large for array size"),
 ]
 
 # Each export's prototype, written out independently of the package.

@@ -23,6 +23,7 @@ def test_every_indicator_has_a_function_with_its_inputs_and_parameters():
         expected = {parameter.name: inspect.Parameter.empty for parameter in indicator.parameters}
         if indicator.has_warmup:
             expected["raw"] = False
+        expected["strict"] = False
         assert positional == [item.name for item in indicator.inputs], indicator
         assert keywords == expected, indicator
 
@@ -30,15 +31,12 @@ def test_every_indicator_has_a_function_with_its_inputs_and_parameters():
 def test_the_stub_declares_the_extensions_functions_as_they_are():
     stub = ast.parse(Path(_core.__file__).with_name("_core.pyi").read_text())
     declared = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
-    assert set(declared) == {"indicators"} | {name for name in dir(_core) if name.startswith("kq_")}
+    assert set(declared) == {"indicators", "_set_calls", "_set_names", "_compute_columns"} | {name for name in dir(_core) if name.startswith("kq_")}
     for indicator in TABLE:
-        arguments = declared[indicator.export_name].args
-        assert [a.arg for a in arguments.args] == ([item.name for item in indicator.inputs]
-                                                   + [parameter.name for parameter in indicator.parameters])
-        assert [a.arg for a in arguments.kwonlyargs] == ["raw", "out"]
-        # pybind11 writes the signature it dispatches on as the docstring's first line.
         names = [item.name for item in indicator.inputs] + [parameter.name for parameter in indicator.parameters]
-        first_line = getattr(_core, indicator.export_name).__doc__.splitlines()[0]
-        assert first_line.startswith(f"{indicator.export_name}({names[0]}: "), first_line
-        for name in names:
-            assert f"{name}: " in first_line
+        arguments = declared[indicator.export_name].args
+        assert [a.arg for a in arguments.args] == names + ["raw", "strict", "out"]
+        # The extension function's own signature, as inspect reads it from its docstring.
+        signature = inspect.signature(getattr(_core, indicator.export_name))
+        assert list(signature.parameters) == names + ["raw", "strict", "out"]
+        assert [signature.parameters[name].default for name in ("raw", "strict", "out")] == [False, False, None]

@@ -1,6 +1,11 @@
 """The binding returns the library's numbers: the worked examples, and on the bundled bars the
 same bits as a bare call of each export."""
 
+import os
+import subprocess
+import sys
+from pathlib import Path
+
 import numpy as np
 import pytest
 from conftest import NO_VALUE_BITS, direct_call, load_bars, same_doubles
@@ -85,3 +90,24 @@ def test_bundled_bars_equal_direct_calls(data, export, function, inputs, paramet
     assert same_doubles(raw, expected)
     assert np.any(raw.view(np.uint64) == NO_VALUE_BITS)
     assert same_doubles(function(*inputs, **parameters), np.where(expected == NO_VALUE, nan, expected))
+
+
+TRAPS = """
+import ctypes, numpy as np, kq_inds
+libm = ctypes.CDLL("libm.so.6")
+flat = np.full(40, 5.0)  # every window 0 / 0
+libm.feenableexcept(0x01 | 0x04)  # FE_INVALID | FE_DIVBYZERO: a trap on 0 / 0
+out = kq_inds.cmo(flat, period=14)
+libm.fedisableexcept(0x01 | 0x04)
+print(int(np.isnan(out).sum()))
+"""
+
+
+def test_a_call_computes_in_the_exports_floating_point_environment_whatever_the_process_set():
+    # Traps left on by the process would stop the core at a flat window's 0 / 0; the exports' own
+    # environment gives NaN there.
+    if not Path("/lib/x86_64-linux-gnu/libm.so.6").exists() and not Path("/lib/aarch64-linux-gnu/libm.so.6").exists():
+        pytest.skip("glibc's feenableexcept")
+    environment = dict(os.environ, PYTHONPATH=str(Path(kq_inds.__file__).parents[1]))
+    result = subprocess.run([sys.executable, "-c", TRAPS], capture_output=True, text=True, env=environment)
+    assert (result.returncode, result.stdout.strip()) == (0, "40"), result.stderr

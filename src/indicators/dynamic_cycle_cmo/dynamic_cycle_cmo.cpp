@@ -4,6 +4,7 @@
 
 #include "core/checks.h"
 #include "core/double_array.h"
+#include "core/interruption.h"
 #include "core/no_value.h"
 #include "indicators/cmo/cmo_value.h"
 #include "indicators/dynamic_cycle_cmo/dynamic_cycle_cmo.h"
@@ -30,6 +31,7 @@ Status dynamic_cycle_cmo(const double* series, const int* cycles, int size, doub
         return refusal;
 
     for (int bar = 0; bar < size; ++bar) {
+        if (interruption_requested()) return Status();
         int period = cycles[bar] / 2;  // truncated toward zero: cycle -3 gives -1
         if (period == 0) {
             // A refusal even with bars already written: the host sees them all zeroed.

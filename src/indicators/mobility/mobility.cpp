@@ -6,6 +6,7 @@
 
 #include "core/checks.h"
 #include "core/double_array.h"
+#include "core/interruption.h"
 #include "core/no_value.h"
 #include "indicators/mobility/column_ring.h"
 #include "indicators/mobility/mobility.h"
@@ -78,6 +79,7 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
     mobility_steps::ColumnRing ring(kernel, shares);
     mobility_fast::WindowExtremes extremes(high_window, low_window);
     for (int bar = period - 1; bar < size; ++bar) {
+        if (bar % 64 == 0 && interruption_requested()) return Status();
         if (bar > period - 1) {
             high_window.push(high[bar]);
             low_window.push(low[bar]);

@@ -4,6 +4,7 @@
 #include "core/checks.h"
 #include "core/double_array.h"
 #include "core/in_order.h"
+#include "core/interruption.h"
 #include "indicators/redundant_haar/redundant_haar.h"
 
 namespace kq {
@@ -36,6 +37,7 @@ Status redunhaar(const double* series, int size, int scale, int levels, double* 
 
     // Row bar+1 belongs to bar `bar`; column pass+1 holds the smooth of `pass`.
     for (int pass = 0; pass < levels; ++pass) {
+        if (interruption_requested()) return Status();
         const int lag = power_of_two(pass);
         const auto input = [&](int bar) { return pass == 0 ? series[bar] : smooth.at(bar + 1, pass); };
         for (int bar = 0; bar < size; ++bar) {

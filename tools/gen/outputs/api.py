@@ -83,6 +83,7 @@ struct Indicator {{
     WarmUp warm_up;
     double output_min;  // NaN where unbounded
     double output_max;
+    int size_min;  // the fewest bars a call accepts; 0 for any number
     Status (*compute)(const Arguments& arguments, double* out);                      // the chosen kernel
     Status (*compute_with)(const Arguments& arguments, double* out, Kernel kernel);  // nullptr without kernels
 
@@ -247,6 +248,7 @@ def _entry(indicator: Indicator) -> list[str]:
     lines += _field("warm_up", _warm_up(indicator))
     lines += _field("output_min", _number(indicator.output_min))
     lines += _field("output_max", _number(indicator.output_max))
+    lines += _field("size_min", str(indicator.size_min or 0))
     lines += _field("compute", f"{name}_compute")
     lines += _field("compute_with", f"{name}_compute_with" if indicator.kernels else "nullptr")
     lines.append("    },")

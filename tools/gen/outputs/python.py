@@ -17,24 +17,35 @@ WIDTH = 96  # the docstrings' lines, indented
 
 FUNCTIONS_HEAD = '''\
 {notice}
-"""The indicator functions, one per indicator of the table, in its order: their signatures and
-docstrings. _calling.compute makes the call; _examples.py holds the examples appended to each
-docstring."""
+"""The indicator functions, one per indicator of the table, in its order: their signatures, type
+overloads and docstrings. Each hands its arguments straight to its extension function, which
+computes on numpy arrays itself and passes anything else to _calling.call; _examples.py holds the
+examples appended to each docstring."""
 
 from __future__ import annotations
 
-from typing import Callable, Dict
+from typing import TYPE_CHECKING, Any, Callable, Dict, Union, overload
 
+import numpy as np
 import numpy.typing as npt
 
-from ._calling import Output, compute
+from . import _core
+from ._calling import Output, SeriesLike
+
+if TYPE_CHECKING:
+    import pandas
+else:
+    from ._calling import pandas  # imported on first use
+
+#: What an input may be: a numpy array, anything numpy makes one of, or a pandas Series.
+Input = Union[npt.ArrayLike, SeriesLike]
 '''
 
 STUB_HEAD = '''\
 {notice}
 """The extension module: the indicator table and one function per indicator, calling the core."""
 
-from typing import Optional, Tuple
+from typing import Any, Callable, Dict, List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -87,11 +98,16 @@ class Indicator:
     @property
     def has_warmup(self) -> bool: ...
     @property
+    def size_min(self) -> int: ...
+    @property
     def output_min(self) -> Optional[float]: ...
     @property
     def output_max(self) -> Optional[float]: ...
 
 def indicators() -> Tuple[Indicator, ...]: ...
+def _set_calls(call: Callable[..., Any], convert: Callable[..., Any]) -> None: ...
+def _set_names(names: Dict[str, str]) -> None: ...
+def _compute_columns(calls: List[Tuple[str, Tuple[Any, ...], Tuple[Any, ...], Any]]) -> List[Any]: ...
 '''
 
 def _sentence(text: str) -> str:
@@ -122,6 +138,17 @@ def _paragraph(text: str, indent: str = "    ") -> list[str]:
 
 def _entry(head: str, text: str) -> list[str]:
     return ["    " + head, *_paragraph(text, "        ")]
+
+
+def _short(indicator: Indicator) -> str:
+    """When a series is too short for a call, as a phrase."""
+    bounded = [p.name for p in indicator.parameters if p.max == SIZE_BOUND]
+    first = indicator.inputs[0].name
+    clauses = []
+    if indicator.size_min is not None and indicator.size_min > (2 if bounded else 1):
+        clauses.append(f"fewer than {indicator.size_min} bars")
+    clauses += [f"``len({first}) <= {name}``" for name in bounded]
+    return " or ".join(clauses)
 
 
 def _inputs(indicator: Indicator) -> list[str]:
@@ -155,19 +182,26 @@ def _docstring(indicator: Indicator) -> list[str]:
         lines += _entry("raw : bool, default False",
                         f"Keep the warm-up marker `NO_VALUE` (3.4e38) where the library writes it "
                         f"({_warm_up_bars(indicator)}) instead of NaN.")
+    short = _short(indicator)
+    lines += _entry("strict : bool, default False",
+                    f"Let the library refuse a series too short for the call ({short}) instead of returning all "
+                    f"NaN." if short else "No series is too short for this call, so this changes nothing; taken "
+                                          "like every function's.")
     lines += ["", "    Returns", "    -------"]
     values = (f"Warm-up bars ({_warm_up_bars(indicator)}) are NaN." if indicator.has_warmup
               else "Every bar has a value: there is no warm-up.")
     lines += _entry("numpy.ndarray or pandas.Series",
                     f"A new float64 array, one value per bar; a Series on the index of the input Series when an "
-                    f"input is one, named ``{names}``. {values}")
+                    f"input is one, named ``{names}``. {values} An empty input gives an empty result, a series "
+                    f"too short for the call all NaN.")
     lines += ["", "    Raises", "    ------"]
     lines += _entry("KqIndsError", "The library refused the call; ``message`` is its reason as the library words "
-                                   "it, ``export`` the export's name.")
-    lines += _entry("ValueError", "Inputs that are not one-dimensional or differ in length, or Series on different "
-                                  "indexes; nothing is called.")
-    lines += _entry("TypeError", "An input that does not hold real numbers"
-                                 + (", or whole numbers where it should." if indicator.integers else "."))
+                                   "it, ``export`` the export's name, ``parameters`` the call's parameters.")
+    lines += _entry("ValueError", "A parameter outside its range, inputs that are not one-dimensional or differ "
+                                  "in length, or Series on different indexes; nothing is called.")
+    lines += _entry("TypeError", "A parameter that is not an int (a bool or a str), or an input that does not "
+                                 "hold real numbers"
+                                 + (" (whole numbers where it should)." if indicator.integers else "."))
     lines += _entry("OverflowError", "A length or parameter that does not fit a C int.")
     if any('"""' in line or "\\" in line for line in lines[1:]):
         raise ValueError(f"{indicator.export}: its texts hold a triple quote or a backslash")
@@ -178,21 +212,35 @@ def _tuple(names: list[str]) -> str:
     return f"({names[0]},)" if len(names) == 1 else f"({', '.join(names)})"
 
 
-def _function(indicator: Indicator) -> list[str]:
-    arguments = [f"{i.name}: npt.ArrayLike" for i in indicator.inputs]
+def _signature(indicator: Indicator, types: list[str], result: str, body: bool) -> str:
+    arguments = [f"{i.name}: {kind}" for i, kind in zip(indicator.inputs, types)]
     keywords = [f"{p.name}: int" for p in indicator.parameters]
+    default = "False" if body else "..."
     if indicator.has_warmup:
-        keywords.append("raw: bool = False")
-    if keywords:
-        arguments += ["*", *keywords]
-    head = f"def {indicator.python}({', '.join(arguments)}) -> Output:"
+        keywords.append(f"raw: bool = {default}")
+    keywords.append(f"strict: bool = {default}")
+    arguments += ["*", *keywords]
+    end = ":" if body else ": ..."
+    head = f"def {indicator.python}({', '.join(arguments)}) -> {result}{end}"
     if len(head) > 120:
-        head = f"def {indicator.python}(\n        {', '.join(arguments)}\n) -> Output:"
-    inputs = _tuple([i.name for i in indicator.inputs])
-    parameters = _tuple([p.name for p in indicator.parameters])
-    raw = "raw" if indicator.has_warmup else "False"
-    call = f'    return compute("{indicator.export}", "{indicator.python}", {inputs}, {parameters}, {raw})'
-    return [head, *_docstring(indicator), call]
+        head = f"def {indicator.python}(\n    {', '.join(arguments)}\n) -> {result}{end}"
+    return head
+
+
+def _function(indicator: Indicator) -> list[str]:
+    count = len(indicator.inputs)
+    # numpy in, numpy out; a Series anywhere among the inputs, a Series out.
+    lines = ["@overload", _signature(indicator, ["npt.NDArray[Any]"] * count, "npt.NDArray[np.float64]", False)]
+    for position in range(count):
+        types = ["Input"] * count
+        types[position] = "SeriesLike"
+        lines += ["", "", "@overload", _signature(indicator, types, "pandas.Series", False)]
+    lines += ["", "", "@overload", _signature(indicator, ["npt.ArrayLike"] * count, "npt.NDArray[np.float64]", False)]
+    lines += ["", "", _signature(indicator, ["Input"] * count, "Output", True)]
+    names = [i.name for i in indicator.inputs] + [p.name for p in indicator.parameters]
+    names += ["raw" if indicator.has_warmup else "False", "strict"]
+    call = f"    result: Output = _core.{indicator.export}({', '.join(names)})"
+    return [*lines, *_docstring(indicator), call, "    return result"]
 
 
 def _functions(table: Table) -> str:
@@ -210,10 +258,10 @@ def _functions(table: Table) -> str:
 def _stub(table: Table) -> str:
     lines = STUB_HEAD.format(notice=notice("text")).split("\n")
     for indicator in table.indicators:
-        arguments = [f"{i.name}: npt.ArrayLike" for i in indicator.inputs] + [f"{p.name}: int"
+        arguments = [f"{i.name}: Any" for i in indicator.inputs] + [f"{p.name}: int"
                                                                               for p in indicator.parameters]
-        arguments += ["*", "raw: bool = ...", "out: Optional[npt.NDArray[np.float64]] = ..."]
-        lines.append(f"def {indicator.export}({', '.join(arguments)}) -> npt.NDArray[np.float64]: ...")
+        arguments += ["raw: bool = ...", "strict: bool = ...", "out: Optional[npt.NDArray[np.float64]] = ..."]
+        lines.append(f"def {indicator.export}({', '.join(arguments)}) -> Any: ...")
     return "\n".join(lines) + "\n"
 
 

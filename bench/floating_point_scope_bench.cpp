@@ -2,14 +2,14 @@
 // and give the host's back: one scope, entered and left.
 #include <benchmark/benchmark.h>
 
-#include "abi/floating_point_scope.h"
+#include "core/floating_point_scope.h"
 
 namespace {
 
 void BM_FloatingPointScope(benchmark::State& state)
 {
     for (auto _ : state) {
-        const kq::abi::FloatingPointScope scope;
+        const kq::FloatingPointScope scope;
         benchmark::ClobberMemory();
     }
 }

@@ -1,8 +1,8 @@
 // Generated from src/indicators/table.toml by tools/gen; do not edit.
 // The exported entry points, in ordinal order: each hands its arguments to
 // its indicator and, on a refusal, takes the host's failure path.
-#include "abi/floating_point_scope.h"
 #include "abi/refusal.h"
+#include "core/floating_point_scope.h"
 #include "core/no_value.h"
 #include "indicators/cmo/cmo.h"
 #include "indicators/demark/demark.h"
@@ -27,27 +27,27 @@ static_assert(KQ_NO_VALUE == kq::NO_VALUE, "the public marker is the core's");
 
 KQ_INDS_ENTRY void kq_cmo(double* const series, int size, int period, double* const out) noexcept
 {
-    const kq::abi::FloatingPointScope floating_point;
+    const kq::FloatingPointScope floating_point;
     if (const kq::Status status = kq::cmo(series, size, period, out); !status) kq::abi::refuse(out, size, status);
 }
 
 KQ_INDS_ENTRY void kq_dCycleCmo(double* const series, int* const cycles, int size, double* const out) noexcept
 {
-    const kq::abi::FloatingPointScope floating_point;
+    const kq::FloatingPointScope floating_point;
     if (const kq::Status status = kq::dynamic_cycle_cmo(series, cycles, size, out); !status)
         kq::abi::refuse(out, size, status);
 }
 
 KQ_INDS_ENTRY void kq_demark(double* const high, double* const low, int size, int period, double* const out) noexcept
 {
-    const kq::abi::FloatingPointScope floating_point;
+    const kq::FloatingPointScope floating_point;
     if (const kq::Status status = kq::demark(high, low, size, period, out); !status) kq::abi::refuse(out, size, status);
 }
 
 KQ_INDS_ENTRY void kq_mo(double* const high, double* const low, double* const close, int size, int period,
                          int resolution, double* const out) noexcept
 {
-    const kq::abi::FloatingPointScope floating_point;
+    const kq::FloatingPointScope floating_point;
     if (const kq::Status status = kq::mobility_oscillator(high, low, close, size, period, resolution, out); !status)
         kq::abi::refuse(out, size, status);
 }
@@ -55,26 +55,26 @@ KQ_INDS_ENTRY void kq_mo(double* const high, double* const low, double* const cl
 KQ_INDS_ENTRY void kq_reactivity(double* const high, double* const low, double* const third, int size, int period,
                                  double* const out) noexcept
 {
-    const kq::abi::FloatingPointScope floating_point;
+    const kq::FloatingPointScope floating_point;
     if (const kq::Status status = kq::reactivity(high, low, third, size, period, out); !status)
         kq::abi::refuse(out, size, status);
 }
 
 KQ_INDS_ENTRY void kq_redunhaar(double* const series, int size, int scale, int levels, double* const out) noexcept
 {
-    const kq::abi::FloatingPointScope floating_point;
+    const kq::FloatingPointScope floating_point;
     if (const kq::Status status = kq::redunhaar(series, size, scale, levels, out); !status)
         kq::abi::refuse(out, size, status);
 }
 
 KQ_INDS_ENTRY void kq_rwihi(double* const high, double* const low, int size, int period, double* const out) noexcept
 {
-    const kq::abi::FloatingPointScope floating_point;
+    const kq::FloatingPointScope floating_point;
     if (const kq::Status status = kq::rwihi(high, low, size, period, out); !status) kq::abi::refuse(out, size, status);
 }
 
 KQ_INDS_ENTRY void kq_rwilo(double* const high, double* const low, int size, int period, double* const out) noexcept
 {
-    const kq::abi::FloatingPointScope floating_point;
+    const kq::FloatingPointScope floating_point;
     if (const kq::Status status = kq::rwilo(high, low, size, period, out); !status) kq::abi::refuse(out, size, status);
 }

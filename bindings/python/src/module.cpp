@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "abi/floating_point_scope.h"
+#include "core/floating_point_scope.h"
 #include "api/indicator_table.h"
 #include "core/interruption.h"
 #include "core/no_value.h"
@@ -399,7 +399,7 @@ public:
         // In the exports' environment whatever the process has set (a library
         // built with -ffast-math may have turned on flush-to-zero), so the
         // bits are theirs.
-        const abi::FloatingPointScope floating_point;
+        const FloatingPointScope floating_point;
         status_ = function_->indicator->compute(arguments_, slots_);
         interrupted_ = interruption_requested();
     }

@@ -59,8 +59,8 @@ FLOATING_POINT = """\
 // back as it was, exception flags included: MXCSR on x86, on 32-bit x86 also
 // the x87 control and status words, FPCR and FPSR on ARM64.
 """
-FLOATING_POINT_HEADER = "abi/floating_point_scope.h"
-ENTRY_SCOPE = "    const kq::abi::FloatingPointScope floating_point;"
+FLOATING_POINT_HEADER = "core/floating_point_scope.h"
+ENTRY_SCOPE = "    const kq::FloatingPointScope floating_point;"
 
 # How a host calls the exports and links them: the calling convention, the
 # pointer types and the import libraries.

@@ -1,15 +1,16 @@
-// The floating-point environment an export computes in, whatever its host
-// left: round to nearest, every exception masked (a flat window's 0/0 gives
-// NaN instead of a trap), denormals kept as they are. On return, on every
-// path, the host gets back exactly what it had, exception flags included.
+// The floating-point environment the exports compute in (and the faces that
+// promise the same), whatever the caller left: round to nearest, every
+// exception masked (a flat window's 0/0 gives NaN instead of a trap),
+// denormals kept as they are. On return, on every path, the caller gets back
+// exactly what it had, exception flags included.
 //
 // Only the state that the library's code can meet is switched: MXCSR on x86
 // (the SSE unit does all the arithmetic), on 32-bit x86 also the x87 unit
 // (doubles come back from functions in its registers, and loading a
 // signalling NaN or a denormal there raises an exception), FPCR and FPSR on
 // ARM64, and the standard environment elsewhere.
-#ifndef KQ_INDS_ABI_FLOATING_POINT_SCOPE_H
-#define KQ_INDS_ABI_FLOATING_POINT_SCOPE_H
+#ifndef KQ_INDS_CORE_FLOATING_POINT_SCOPE_H
+#define KQ_INDS_CORE_FLOATING_POINT_SCOPE_H
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@
 #include <cfenv>
 #endif
 
-namespace kq::abi {
+namespace kq {
 
 #if defined(KQ_INDS_FP_X86)
 // Round to nearest, all six exceptions masked, their flags clear, neither
@@ -115,6 +116,6 @@ private:
 #endif
 };
 
-}  // namespace kq::abi
+}  // namespace kq
 
 #endif

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -320,30 +321,25 @@ const Defaults* find_defaults(const std::string& name)
     return nullptr;
 }
 
-// date, the inputs in the file's order, one column per export in table order.
+// Every column of the file as written, then one column per export in table order.
 TEST_F(Kq, AllHasOneColumnPerExport)
 {
     const Outcome run = kq({"all", data_file("msft.csv")});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> expected = {"date"};
-    for (const std::string input : {"open", "high", "low", "close", "volume"}) {
-        bool used = false;
-        for (const api::Indicator& indicator : api::indicators()) {
-            const Defaults* entry = find_defaults(std::string(indicator.export_name));
-            ASSERT_NE(entry, nullptr) << indicator.export_name << " has no test case here";
-            for (const std::string& name : entry->inputs) used = used || name == input;
-        }
-        if (used) expected.push_back(input);
+    const Bars bars(data_file("msft.csv"));
+    std::vector<std::string> expected = split(bars.header);
+    for (const api::Indicator& indicator : api::indicators()) {
+        ASSERT_NE(find_defaults(std::string(indicator.export_name)), nullptr)
+            << indicator.export_name << " has no test case here";
+        expected.emplace_back(indicator.export_name);
     }
-    for (const api::Indicator& indicator : api::indicators()) expected.emplace_back(indicator.export_name);
     const Csv csv(run.out);
     EXPECT_EQ(csv.header, expected);
     ASSERT_EQ(csv.rows.size(), 249u);
-    EXPECT_EQ(csv.rows.front().front(), "2000-09-27");
-    EXPECT_EQ(csv.rows.back().front(), "2001-09-27");
-    const Bars bars(data_file("msft.csv"));
-    for (std::size_t c = 1; c < expected.size() - api::indicators().size(); ++c)
-        EXPECT_TRUE(same_doubles(csv.doubles(expected[c], false), bars.column(expected[c]))) << expected[c];
+    for (std::size_t row = 0; row < csv.rows.size(); ++row) {
+        const std::vector<std::string> cells(csv.rows[row].begin(), csv.rows[row].begin() + 6);
+        ASSERT_EQ(join(cells), bars.lines[row]) << row;
+    }
 }
 
 void PrintTo(const Defaults& entry, std::ostream* os) { *os << entry.name; }
@@ -407,7 +403,7 @@ std::string with_holes(const std::string& file)
 Outcome expected_all(const Bars& bars, bool raw)
 {
     std::vector<Computed> columns;
-    Outcome expected{0, "date,high,low,close,volume", ""};
+    Outcome expected{0, bars.header, ""};
     for (const Defaults& entry : defaults()) {
         columns.push_back(compute(bars, entry.call));
         expected.out += ',';
@@ -419,11 +415,7 @@ Outcome expected_all(const Bars& bars, bool raw)
     }
     expected.out += "\n";
     for (std::size_t row = 0; row < static_cast<std::size_t>(bars.size); ++row) {
-        expected.out += bars.dates[row];
-        for (const double value : {bars.high[row], bars.low[row], bars.close[row], bars.volume[row]}) {
-            expected.out += ',';
-            expected.out += shortest(value);
-        }
+        expected.out += bars.lines[row];
         for (const Computed& column : columns) {
             expected.out += ',';
             if (column.refusal) continue;
@@ -434,6 +426,39 @@ Outcome expected_all(const Bars& bars, bool raw)
         expected.out += '\n';
     }
     return expected;
+}
+
+// A refusal's note of the bar where its first refused window ends.
+const std::regex kFailingBar(R"re( \(the first window refused ends at "([^"]*)" on line ([0-9]+)\))re");
+
+// The messages without those notes.
+std::string without_bars(const std::string& err) { return std::regex_replace(err, kFailingBar, ""); }
+
+// kq's messages with the bar each refusal names checked against the core:
+// with the bars up to it, the call is refused alike; with one fewer, it
+// computes. Returns the messages without those notes.
+std::string checked_bars(const std::string& err, const Bars& bars)
+{
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch note;
+        if (!std::regex_search(line, note, kFailingBar)) continue;
+        const std::string name = line.substr(4, line.find(" failed: ") - 4);
+        const std::string message = line.substr(line.find(" failed: ") + 9, static_cast<std::size_t>(note.position(0)) -
+                                                                                line.find(" failed: ") - 9);
+        const Defaults* entry = find_defaults(name);
+        const auto at = std::find(bars.dates.begin(), bars.dates.end(), note[1].str());
+        if (entry == nullptr || at == bars.dates.end()) {
+            ADD_FAILURE() << line;
+            continue;
+        }
+        Bars prefix = bars;
+        prefix.size = static_cast<int>(at - bars.dates.begin()) + 1;
+        EXPECT_EQ(compute(prefix, entry->call).refusal, message) << line;
+        --prefix.size;
+        EXPECT_EQ(compute(prefix, entry->call).refusal, std::nullopt) << line;
+    }
+    return without_bars(err);
 }
 
 // Byte for byte what the core computes, NaN signs included, on the bundled
@@ -460,7 +485,7 @@ TEST_F(Kq, AllWritesTheCoresValuesToTheByte)
                 const Outcome expected = expected_all(bars, raw);
                 const std::string label = std::string(name) + " " + ::testing::PrintToString(arguments);
                 EXPECT_EQ(run.status, expected.status) << label;
-                EXPECT_EQ(run.err, expected.err) << label;
+                EXPECT_EQ(checked_bars(run.err, bars), expected.err) << label;
                 EXPECT_TRUE(run.out == expected.out) << label;
                 refusals += expected.status == 2 ? 1 : 0;
             }
@@ -581,7 +606,7 @@ TEST_P(KqRefusal, ReportsTheCoresMessage)
     arguments.insert(arguments.end(), {data_file("msft.csv"), "--output", "out.csv"});
     const Outcome run = kq(arguments);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "kq: " + refusal.name + " failed: " + *message + "\n");
+    EXPECT_EQ(run.err, "kq: " + refusal.name + " failed: " + *message + "\nkq: out.csv was not written\n");
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists("out.csv"));
 }
@@ -845,7 +870,8 @@ TEST_F(Kq, AllKeepsTheColumnsThatComputed)
     const Bars bars("flat.csv");
     const Outcome run = kq({"all", "flat.csv"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "kq: kq_mo failed: Mobility Oscillator::Highest is equal to or lower than Lowest\n");
+    EXPECT_EQ(run.err, "kq: kq_mo failed: Mobility Oscillator::Highest is equal to or lower than Lowest (the first "
+                       "window refused ends at \"d9\" on line 11)\n");
     const Csv csv(run.out);
     ASSERT_EQ(csv.rows.size(), 60u);
     for (const Defaults& entry : defaults()) {
@@ -980,8 +1006,8 @@ TEST_F(Kq, BatchReportsEachFileAsItsOwnRunDoes)
         bars += Csv(read_file("single/" + name)).rows.size();
     }
     ASSERT_GT(refusals, 20u);
-    expected_err +=
-        "kq: 24 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) + " refusals, 0 errors\n";
+    expected_err += "kq: 24 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) +
+                    " refusals, 0 errors; 24 written, 0 skipped, 0 not written\n";
 
     std::vector<std::string> arguments = {"all", "--jobs", "8", "--output-dir", "out"};
     arguments.insert(arguments.end(), files.begin(), files.end());
@@ -1008,11 +1034,12 @@ TEST_F(Kq, BatchTellsRepeatedRefusalsOfTheSameMessage)
         const std::string file = "in/" + std::to_string(k) + ".csv";
         std::filesystem::copy_file(data_file("msft.csv"), file);
         arguments.push_back(file);
-        expected += as_in_batch(file, single.err);
+        expected += as_in_batch(file, single.err) + "kq: out/" + std::to_string(k) + ".csv was not written\n";
     }
     const Outcome batch = kq(arguments);
     EXPECT_EQ(batch.status, 2);
-    EXPECT_EQ(batch.err, expected + "kq: 24 files, 5976 bars, 24 refusals, 0 errors\n");
+    EXPECT_EQ(batch.err, expected + "kq: 24 files, 5976 bars, 24 refusals, 0 errors; 0 written, 0 skipped, 24 not "
+                                    "written\n");
     EXPECT_TRUE(std::filesystem::is_empty("out"));
 }
 
@@ -1087,8 +1114,8 @@ TEST_F(Kq, BatchGivesEachRefusalItsOwnMessageOnEightThreads)
         for (std::string line; std::getline(lines, line);) messages.insert(line.substr(line.find(" failed: ")));
     }
     ASSERT_GE(messages.size(), 8u) << ::testing::PrintToString(messages);
-    expected_err +=
-        "kq: 64 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) + " refusals, 0 errors\n";
+    expected_err += "kq: 64 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) +
+                    " refusals, 0 errors; 64 written, 0 skipped, 0 not written\n";
 
     std::vector<std::string> arguments = {"all", "--missing", "nan", "--jobs", "8", "--output-dir", "out"};
     arguments.insert(arguments.end(), files.begin(), files.end());
@@ -1096,7 +1123,7 @@ TEST_F(Kq, BatchGivesEachRefusalItsOwnMessageOnEightThreads)
         std::filesystem::remove_all("out");
         const Outcome batch = kq(arguments);
         EXPECT_EQ(batch.status, 2);
-        ASSERT_EQ(batch.err, expected_err) << "run " << run;
+        ASSERT_EQ(without_bars(batch.err), expected_err) << "run " << run;
         for (const std::string& file : files) {
             const std::string written = read_file("out/" + std::filesystem::path(file).filename().string());
             ASSERT_TRUE(written == expected_all(Bars(file, Holes::nan), false).out) << file << ", run " << run;
@@ -1118,18 +1145,25 @@ TEST_F(Kq, BatchExitStatusAndWhatItWrites)
         std::vector<std::string> written;
     };
     const Case cases[] = {
-        {{"cmo", "in/good.csv"}, 0, "kq: 1 file, 249 bars, 0 refusals, 0 errors\n", {"good.csv"}},
+        {{"cmo", "in/good.csv"},
+         0,
+         "kq: 1 file, 249 bars, 0 refusals, 0 errors; 1 written, 0 skipped, 0 not written\n",
+         {"good.csv"}},
         {{"cmo", "in/short.csv", "in/good.csv"},
          2,
          "kq: in/short.csv: kq_cmo failed: CMO::Period is too large for array size\n"
-         "kq: 2 files, 251 bars, 1 refusal, 0 errors\n",
+         "kq: out/short.csv was not written\n"
+         "kq: 2 files, 251 bars, 1 refusal, 0 errors; 1 written, 0 skipped, 1 not written\n",
          {"good.csv"}},
         {{"cmo", "in/good.csv", "in/bad.csv", "in/none.csv", "in/short.csv"},
          1,
          "kq: in/bad.csv:2: column 2 (close): \"x\" is not a number\n"
+         "kq: out/bad.csv was not written\n"
          "kq: in/none.csv: cannot open: No such file or directory\n"
+         "kq: out/none.csv was not written\n"
          "kq: in/short.csv: kq_cmo failed: CMO::Period is too large for array size\n"
-         "kq: 4 files, 251 bars, 1 refusal, 2 errors\n",
+         "kq: out/short.csv was not written\n"
+         "kq: 4 files, 251 bars, 1 refusal, 2 errors; 1 written, 0 skipped, 3 not written\n",
          {"good.csv"}},
     };
     for (const Case& c : cases) {
@@ -1164,7 +1198,8 @@ TEST_F(Kq, BatchExitStatusAndWhatItWrites)
     const Outcome over = kq({"cmo", "in/good.csv", "--output-dir", "in"});
     EXPECT_EQ(over.status, 1);
     EXPECT_EQ(over.err, "kq: in/good.csv: its output in/good.csv would overwrite it\n"
-                        "kq: 1 file, 0 bars, 0 refusals, 1 error\n");
+                        "kq: in/good.csv was not written\n"
+                        "kq: 1 file, 0 bars, 0 refusals, 1 error; 0 written, 0 skipped, 1 not written\n");
     EXPECT_EQ(read_file("in/good.csv"), good);
 }
 

@@ -80,7 +80,17 @@ Prepared prepare(const BarFile& bars, const std::vector<Request>& requests, cons
 {
     const auto column_of = [&](const std::string& name) {
         const auto mapped = reading.columns.find(lower_case(name));
-        return bars.column(mapped != reading.columns.end() ? mapped->second : name);
+        if (mapped != reading.columns.end()) return bars.column(mapped->second);
+        const std::string input = lower_case(name);
+        const bool mappable =
+            input == "high" || input == "low" || input == "close" || input == "open" || input == "volume";
+        if (!mappable || bars.find(name)) return bars.column(name);
+        try {
+            return bars.column(name);
+        }
+        catch (const Error& e) {
+            throw Error(kBadInput, std::string(e.what()) + "; --" + input + " COLUMN names the one that holds it");
+        }
     };
 
     Prepared prepared;

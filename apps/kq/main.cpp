@@ -98,7 +98,7 @@ int run_command_line(int argc, char** argv)
                    "the character between cells: , ; tab or another one (default: the one of , ; and tab the header "
                    "holds most)")
         ->type_name("C")
-        ->check(CLI::Validator(
+        ->transform(CLI::Validator(
             [](std::string& text) {
                 if (text == "tab" || text == "\\t") text = "\t";
                 return text.size() == 1 && text != "\"" && text != "\n" && text != "\r"

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -637,13 +639,392 @@ TEST_F(Kq, WarmUpBarsAreEmptyCellsOrWithRawTheMarker)
         "date,close,kq_cmo\nd0,10,3.4e+38\nd1,11,3.4e+38\nd2,10,0\nd3,10,-100\nd4,12,100\nd5,11,33.33333333333333\n");
 }
 
-// Columns by name in any order or case, extra columns, quotes, CRLF, blank lines.
+// Columns by name in any order or case, extra columns, quotes, CRLF, blank
+// lines, a byte order mark before whichever column comes first.
 TEST_F(Kq, ReadsCsvAsWritten)
 {
-    write_file("bars.csv", "\xEF\xBB\xBFnote,Close,Date\r\n\"a, b\",10,d0\r\n\r\nx,\"11\",d1\r\n y , 10.5 ,d2\r\n");
-    const Outcome run = kq({"cmo", "--period", "1", "bars.csv"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Date,Close,kq_cmo\nd0,10,\nd1,11,100\nd2,10.5,-100\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xEF\xBB\xBFnote,Close,Date\r\n\"a, b\",10,d0\r\n\r\nx,\"11\",d1\r\n y , 10.5 ,d2\r\n",
+         "Date,Close,kq_cmo\nd0,10,\nd1,11,100\nd2,10.5,-100\n"},
+        {"\xEF\xBB\xBF"
+         "date,close\nd0,10\nd1,11\n",
+         "date,close,kq_cmo\nd0,10,\nd1,11,100\n"},
+        {"\xEF\xBB\xBF"
+         "close,date\n10,d0\n11,d1\n",
+         "date,close,kq_cmo\nd0,10,\nd1,11,100\n"},
+        {"\xEF\xBB\xBF\"date\",\"close\"\nd0,10\nd1,11\n", "date,close,kq_cmo\nd0,10,\nd1,11,100\n"},
+    };
+    for (const auto& [contents, expected] : cases) {
+        write_file("bars.csv", contents);
+        const Outcome run = kq({"cmo", "--period", "1", "bars.csv"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+// ; and tab found from the header or given, decimal commas: the same bars,
+// the same output as the plain file's.
+TEST_F(Kq, ReadsOtherDialects)
+{
+    const std::string plain = read_file(data_file("msft.csv"));
+    const auto replaced = [&](const std::vector<std::pair<char, char>>& swaps) {
+        std::string text = plain;
+        for (char& c : text)
+            for (const auto& [from, to] : swaps)
+                if (c == from) {
+                    c = to;
+                    break;
+                }
+        return text;
+    };
+    const std::string expected = kq({"mo", data_file("msft.csv")}).out;
+    const struct {
+        std::string contents;
+        std::vector<std::string> options;
+    } cases[] = {
+        {replaced({{',', ';'}}), {}},
+        {replaced({{',', '\t'}}), {}},
+        {replaced({{',', ';'}, {'.', ','}}), {"--decimal", ","}},
+        {replaced({{',', '\t'}, {'.', ','}}), {"--decimal", ",", "--delimiter", "tab"}},
+        {replaced({{',', '|'}}), {"--delimiter", "|"}},
+    };
+    for (const auto& c : cases) {
+        write_file("in.csv", c.contents);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"mo", "in.csv"});
+        const Outcome run = kq(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == expected) << ::testing::PrintToString(arguments) << "\n" << run.out.substr(0, 200);
+    }
+    // A decimal point where commas are the mark is never read as one.
+    write_file("in.csv", "date;close\nd0;1,5\nd1;1.5\n");
+    const Outcome point = kq({"cmo", "--decimal", ",", "in.csv"});
+    EXPECT_EQ(point.status, 1);
+    EXPECT_EQ(point.err, "kq: in.csv:3: column 2 (close): \"1.5\" is not a number\n");
+}
+
+// --high and the like, by name or number, reach every indicator that reads
+// the input, kq all among them.
+TEST_F(Kq, MapsColumnsForEveryIndicator)
+{
+    std::string text = read_file(data_file("msft.csv"));
+    const std::string renamed = "Day,O,H,L,C,V";
+    text.replace(0, text.find('\n'), renamed);
+    write_file("in.csv", text);
+    const std::vector<std::string> mapping = {"--high", "H",        "--low", "4",      "--close",
+                                              "C",      "--volume", "6",     "--open", "O"};
+    for (const char* command : {"all", "mo", "demark", "rwihi", "rwilo", "reactivity", "cmo", "redunhaar"}) {
+        std::vector<std::string> arguments = mapping;
+        arguments.insert(arguments.end(), {command, "in.csv"});
+        const Outcome mapped = kq(arguments);
+        ASSERT_EQ(mapped.status, 0) << command << ": " << mapped.err;
+        const Outcome plain = kq({command, data_file("msft.csv")});
+        const Csv mapped_csv(mapped.out), plain_csv(plain.out);
+        ASSERT_EQ(mapped_csv.rows.size(), plain_csv.rows.size());
+        for (const api::Indicator& indicator : api::indicators()) {
+            const std::string name(indicator.export_name);
+            if (std::find(plain_csv.header.begin(), plain_csv.header.end(), name) == plain_csv.header.end()) continue;
+            EXPECT_TRUE(same_doubles(mapped_csv.doubles(name, false), plain_csv.doubles(name, false)))
+                << command << " " << name;
+        }
+    }
+    const Outcome open = kq({"--open", "O", "cmo", "--column", "open", "in.csv"});
+    EXPECT_EQ(open.status, 0) << open.err;
+    EXPECT_EQ(Csv(open.out).header, (std::vector<std::string>{"O", "kq_cmo"}));
+    const Outcome missing = kq({"mo", "in.csv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "kq: in.csv:1: no column \"high\" in the header (" + renamed +
+                               "); --high COLUMN names the one that holds it\n");
+    const Outcome beyond = kq({"--high", "7", "mo", "in.csv"});
+    EXPECT_EQ(beyond.err, "kq: in.csv:1: no column 7: the header has 6 columns\n");
+}
+
+// Dates newest first are refused, naming the rows, or read bottom up with
+// --reverse; each format is compared only as far as it can be.
+TEST_F(Kq, RowsRunOldestFirst)
+{
+    const Bars msft(data_file("msft.csv"));
+    std::string reversed = msft.header + "\n";
+    for (std::size_t i = msft.lines.size(); i-- > 0;) reversed += msft.lines[i] + "\n";
+    write_file("reversed.csv", reversed);
+    const Outcome refused = kq({"mo", "reversed.csv"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "kq: reversed.csv: its rows run newest first (\"2001-09-27\" on line 2, then "
+                           "\"2001-09-26\" on line 3); kq reads bars oldest first: --reverse reads the file from its "
+                           "last row up\n");
+    for (const char* command : {"mo", "all"}) {
+        const Outcome read_up = kq({"--reverse", command, "reversed.csv"});
+        EXPECT_EQ(read_up.status, 0) << read_up.err;
+        EXPECT_TRUE(read_up.out == kq({command, data_file("msft.csv")}).out) << command;
+    }
+    const Outcome needless = kq({"--reverse", "mo", data_file("msft.csv")});
+    EXPECT_EQ(needless.status, 1);
+    EXPECT_NE(needless.err.find("--reverse, but its rows run oldest first"), std::string::npos) << needless.err;
+
+    // Two dates in file order, and whether kq takes them as newest first.
+    const struct {
+        const char* first;
+        const char* second;
+        bool newest_first;
+    } cases[] = {
+        {"2024-03-02", "2024-03-01", true},
+        {"2024-03-01", "2024-03-02", false},
+        {"2024/12/31", "2024/01/01", true},
+        {"2024-03-01 10:00", "2024-03-01 09:30", true},
+        {"2024-03-01T09:30:00", "2024-03-01T10:00:00", false},
+        {"2024-03-01 10:00+01:00", "2024-03-01 09:30+00:00", false},  // zones differ: the times are not compared
+        {"2024-03-01 10:00", "2024-03-01", false},                    // one has no time
+        {"03/02/2024", "02/03/2024", false},                          // which is the day? the file does not say
+        {"12/31/2024", "01/02/2024", true},                           // years differ whatever the order
+        {"1/5/2025", "12/31/2024", true},
+        {"31.01.2024", "01.02.2024", false},
+        {"3/1/2024 2:00 PM", "3/1/2024 9:00 AM", true},
+        {"1709280000", "1709193600", true},
+        {"20240302", "20240301", true},
+        {"d1", "d0", false},
+        {"2024-03-02", "03/01/2024", false},  // formats differ
+    };
+    for (const auto& c : cases) {
+        write_file("in.csv", std::string("date,close\n") + c.first + ",1\n" + c.second + ",2\n");
+        const Outcome run = kq({"cmo", "--period", "1", "in.csv"});
+        EXPECT_EQ(run.status, c.newest_first ? 1 : 0) << c.first << " " << c.second << ": " << run.err;
+    }
+    // A day above 12 further down settles the order of the fields.
+    const std::pair<const char*, bool> settled[] = {{"13/03/2024", false}, {"03/13/2024", true}};
+    for (const auto& [later, newest_first] : settled) {
+        write_file("in.csv", std::string("date,close\n03/02/2024,1\n02/03/2024,2\n") + later + ",3\n");
+        EXPECT_EQ(kq({"cmo", "--period", "1", "in.csv"}).status, newest_first ? 1 : 0) << later;
+    }
+}
+
+// A 12-bar halt in the middle of the series: the refusal names where the
+// first refused window ends, the core's message unchanged before it.
+TEST_F(Kq, RefusalNamesTheBarWhereTheDataFails)
+{
+    const Bars msft(data_file("msft.csv"));
+    std::string text = msft.header + "\n";
+    for (std::size_t i = 0; i < msft.lines.size(); ++i) {
+        std::vector<std::string> cells = split(msft.lines[i]);
+        if (i >= 100 && i < 112) cells = {cells[0], "50", "50", "50", "50", "0"};
+        text += join(cells) + "\n";
+    }
+    write_file("halt.csv", text);
+    const Bars halt("halt.csv");
+    const std::optional<std::string> message = compute(halt, mo(10, 20)).refusal;
+    ASSERT_TRUE(message);
+    const Outcome run = kq({"mo", "halt.csv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "kq: kq_mo failed: " + *message + " (the first window refused ends at \"" + msft.dates[109] +
+                           "\" on line 111)\n");
+    EXPECT_EQ(checked_bars(run.err, halt), "kq: kq_mo failed: " + *message + "\n");
+    // Refused whatever the bars: no bar is named.
+    const Outcome short_file = kq({"cmo", "--period", "300", data_file("msft.csv")});
+    EXPECT_EQ(short_file.err, "kq: kq_cmo failed: CMO::Period is too large for array size\n");
+}
+
+// Files kq cannot read as they are, named for what they are; cells quoted
+// in a message escaped and cut short.
+TEST_F(Kq, NamesWhatItCannotRead)
+{
+    const std::string long_cell(300, '7');
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\xFF\xFE"
+                     "d\0a\0t\0e\0",
+                     10),
+         "in.csv: the file is UTF-16 (little-endian); kq reads UTF-8 or ASCII: save it as UTF-8"},
+        {std::string("d\0a\0t\0e\0", 8),
+         "in.csv: the file is UTF-16 (little-endian); kq reads UTF-8 or ASCII: save it as UTF-8"},
+        {std::string("\xFE\xFF\0d\0a", 6),
+         "in.csv: the file is UTF-16 (big-endian); kq reads UTF-8 or ASCII: save it as UTF-8"},
+        {"date,close\rd0,1\rd1,2\r",
+         "in.csv: its lines end in a carriage return alone (CR, as old Mac files do); kq reads lines ended by LF or "
+         "CRLF"},
+        {std::string("date,close\nd0,1\nd1,1") + '\0' + "5\n",
+         "in.csv:3: column 2 (close): \"1\\x005\" is not a number"},
+        {"date,close\nd0,1\nd1,\"1\t\x7f\"\n", "in.csv:3: column 2 (close): \"1\\t\\x7f\" is not a number"},
+        {"date,close\nd0,1\nd1,x" + long_cell + "\n",
+         "in.csv:3: column 2 (close): \"x" + long_cell.substr(0, 47) + "...\" (301 bytes) is not a number"},
+    };
+    for (const auto& [contents, message] : cases) {
+        write_file("in.csv", contents);
+        const Outcome run = kq({"cmo", "in.csv"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "kq: " + message + "\n");
+    }
+}
+
+// The output never replaces its own input, under any name.
+TEST_F(Kq, RefusesToOverwriteItsInput)
+{
+    const std::string bars = read_file(data_file("msft.csv"));
+    write_file("in.csv", bars);
+    std::filesystem::create_symlink("in.csv", "link.csv");
+    std::filesystem::create_hard_link("in.csv", "hard.csv");
+    for (const char* output : {"in.csv", "./in.csv", "link.csv", "hard.csv"}) {
+        const Outcome run = kq({"all", "in.csv", "-o", output});
+        EXPECT_EQ(run.status, 1) << output;
+        EXPECT_EQ(run.err, std::string("kq: in.csv: its output ") + output + " would overwrite it\nkq: " + output +
+                               " was not written\n");
+        EXPECT_EQ(read_file("in.csv"), bars);
+    }
+    // Through a link to another file, the file it links to is written.
+    write_file("old.csv", "stale\n");
+    std::filesystem::create_symlink("old.csv", "out.csv");
+    EXPECT_EQ(kq({"all", "in.csv", "-o", "out.csv"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("out.csv"));
+    EXPECT_EQ(read_file("old.csv"), kq({"all", "in.csv"}).out);
+}
+
+// Every file the directory holds after a run, temporary ones included.
+std::set<std::string> listed(const std::string& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// An output that fails leaves what was there before, and no temporary file;
+// the message gives the system's reason and says what was not written.
+TEST_F(Kq, OutputsAppearWholeOrNotAtAll)
+{
+    write_file("in.csv", read_file(data_file("msft.csv")));
+    write_file("out.csv", "an earlier run\n");
+    const Outcome refused = kq({"mo", "--resolution", "2", "in.csv", "-o", "out.csv"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.ends_with("\nkq: out.csv was not written\n")) << refused.err;
+    EXPECT_EQ(read_file("out.csv"), "an earlier run\n");
+    EXPECT_EQ(listed("."), (std::set<std::string>{"in.csv", "out.csv"}));
+
+    write_file("plain", "");
+    const std::pair<std::vector<std::string>, std::string> failures[] = {
+        {{"all", "in.csv", "-o", "plain/out.csv"},
+         "kq: cannot write plain/out.csv: Not a directory\nkq: plain/out.csv was not written\n"},
+        {{"all", "in.csv", "-o", "none/out.csv"},
+         "kq: cannot write none/out.csv: No such file or directory\nkq: none/out.csv was not written\n"},
+        {{"all", "in.csv", "--output-dir", "plain"}, "kq: cannot create plain: Not a directory\n"},
+    };
+    for (const auto& [arguments, err] : failures) {
+        const Outcome run = kq(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, err);
+    }
+    EXPECT_EQ(listed("."), (std::set<std::string>{"in.csv", "out.csv", "plain"}));
+
+    const int full = std::system((shell_quoted(KQ_TOOL) + " all in.csv >/dev/full 2>full.err").c_str());
+    EXPECT_EQ(WEXITSTATUS(full), 1);
+    EXPECT_EQ(read_file("full.err"), "kq: cannot write to standard output: No space left on device\n");
+}
+
+// A batch run again after it was cut short computes only what is not
+// complete and newer than its input.
+TEST_F(Kq, SkipExistingResumesABatch)
+{
+    std::filesystem::create_directory("in");
+    std::vector<std::string> arguments = {"cmo", "--skip-existing", "--output-dir", "out"};
+    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"}) {
+        std::filesystem::copy_file(data_file("msft.csv"), std::string("in/") + name);
+        arguments.push_back(std::string("in/") + name);
+    }
+    const Outcome first = kq(arguments);
+    EXPECT_EQ(first.err, "kq: 4 files, 996 bars, 0 refusals, 0 errors; 4 written, 0 skipped, 0 not written\n");
+    const std::string complete = read_file("out/a.csv");
+    // b changed since, c cut short, d gone.
+    std::filesystem::last_write_time("in/b.csv",
+                                     std::filesystem::last_write_time("out/b.csv") + std::chrono::seconds(1));
+    write_file("out/c.csv", complete.substr(0, complete.size() / 2));
+    std::filesystem::remove("out/d.csv");
+    const auto a_written = std::filesystem::last_write_time("out/a.csv");
+    const Outcome again = kq(arguments);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "kq: 4 files, 747 bars, 0 refusals, 0 errors; 3 written, 1 skipped, 0 not written\n");
+    EXPECT_EQ(std::filesystem::last_write_time("out/a.csv"), a_written);
+    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
+        EXPECT_EQ(read_file(std::string("out/") + name), complete) << name;
+}
+
+// Bars enough for several blocks of rows, as a random walk.
+std::string long_series(std::size_t rows)
+{
+    std::string text = "date,open,high,low,close,volume\n";
+    double close = 100;
+    std::uint64_t state = 88172645463325252u;
+    const auto next = [&] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return static_cast<double>(state % 2001) / 1000.0 - 1.0;
+    };
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double open = close;
+        close = std::max(1.0, close + next());
+        const double high = std::max(open, close) + std::abs(next());
+        const double low = std::min(open, close) - std::abs(next());
+        text += 'd';
+        text += std::to_string(i);
+        for (const double value : {open, high, low, close}) text += ',' + shortest(value);
+        text += ',' + std::to_string(1000 + state % 5000) + '\n';
+    }
+    return text;
+}
+
+// --jobs is how many calls run at once, within one file and over a batch,
+// as a build of kq that counts its calls into the core sees; the output is
+// the same to the byte whatever the number.
+TEST_F(Kq, JobsIsHowManyCallsRunAtOnce)
+{
+    write_file("long.csv", long_series(40'000));
+    // The random walk makes the Mobility Oscillator refuse: the same refusal whatever the jobs.
+    const Outcome expected = kq({"all", "long.csv"});
+    const auto most_at_once = [&](const std::vector<std::string>& arguments, bool same_as_expected) {
+        std::filesystem::remove("calls");
+        EXPECT_EQ(setenv("KQ_CALLS_AT_ONCE", "calls", 1), 0);
+        const Outcome run = kq(arguments, KQ_COUNTING_TOOL);
+        unsetenv("KQ_CALLS_AT_ONCE");
+        if (same_as_expected) {
+            EXPECT_EQ(run.status, expected.status);
+            EXPECT_EQ(run.err, expected.err);
+            EXPECT_TRUE(run.out == expected.out) << ::testing::PrintToString(arguments);
+        }
+        else {
+            EXPECT_EQ(run.status, 0) << run.err;
+        }
+        return std::stoi(read_file("calls"));
+    };
+    // A refusal's search for its bar runs on the refused call's thread, one call after another.
+    EXPECT_EQ(most_at_once({"all", "--jobs", "1", "long.csv"}, true), 1);
+    const int four = most_at_once({"all", "--jobs", "4", "long.csv"}, true);
+    EXPECT_GE(four, 2);
+    EXPECT_LE(four, 4);
+    EXPECT_LE(most_at_once({"all", "--jobs", "15", "long.csv"}, true), 8);
+    std::filesystem::create_directory("in");
+    std::vector<std::string> batch = {"cmo", "--output-dir", "out", "--jobs"};
+    for (int k = 0; k < 6; ++k) {
+        std::filesystem::copy_file(data_file("msft.csv"), "in/" + std::to_string(k) + ".csv");
+        batch.push_back("in/" + std::to_string(k) + ".csv");
+    }
+    batch.insert(batch.begin() + 4, "1");
+    EXPECT_EQ(most_at_once(batch, false), 1);
+    batch[4] = "3";
+    const int three = most_at_once(batch, false);
+    EXPECT_GE(three, 2);
+    EXPECT_LE(three, 3);
+}
+
+// The manual page is made from the help's own text.
+TEST_F(Kq, ManPageHasTheHelpsText)
+{
+    const Outcome man = kq({"--man-page"});
+    EXPECT_EQ(man.status, 0) << man.err;
+    EXPECT_TRUE(man.out.starts_with(".TH KQ 1 ")) << man.out.substr(0, 100);
+    const auto roff = [](const std::string& text) {
+        std::string escaped;
+        for (const char c : text) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        return escaped;
+    };
+    for (const std::string text : {"--skip-existing", "--delimiter", "--reverse", "keep an output that is complete",
+                                   "kq_dCycleCmo", "Exit status: 0 done"}) {
+        EXPECT_NE(kq({"--help"}).out.find(text), std::string::npos) << text;
+        EXPECT_NE(man.out.find(roff(text)), std::string::npos) << text;
+    }
 }
 
 TEST_F(Kq, RefusesMalformedInput)
@@ -664,7 +1045,7 @@ TEST_F(Kq, RefusesMalformedInput)
          "in.csv:3: column 2 (close): \"1e999\" is out of the range of a double"},
         {"date,close\nd0,1\nd1,2\n",
          {"cmo", "--column", "open"},
-         "in.csv:1: no column \"open\" in the header (date,close)"},
+         "in.csv:1: no column \"open\" in the header (date,close); --open COLUMN names the one that holds it"},
         {"date,close,CLOSE\nd0,1,2\n", {"cmo"}, "in.csv:1: columns 2 and 3 are both named \"close\""},
         {"", {"cmo"}, "in.csv: the file is empty; expected a header row such as date,open,high,low,close,volume"},
         {"\n\n", {"cmo"}, "in.csv: the file is empty; expected a header row such as date,open,high,low,close,volume"},
@@ -772,6 +1153,11 @@ TEST_F(Kq, RefusesABadCommandLine)
         {"cmo", data_file("msft.csv"), "--period", "99999999999"},
         {"all", data_file("msft.csv"), "--bogus"},
         {"--library", "libkq_inds.so", "all", data_file("msft.csv")},
+        {"--jobs", "0", "all", data_file("msft.csv")},
+        {"--jobs", "-1", "all", data_file("msft.csv")},
+        {"all", data_file("msft.csv"), "--jobs", "x"},
+        {"all", data_file("msft.csv"), "--delimiter", "ab"},
+        {"all", data_file("msft.csv"), "--decimal", ";"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const Outcome run = kq(arguments);

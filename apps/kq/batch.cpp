@@ -44,7 +44,7 @@ FileReport run_file(const std::string& file, const std::filesystem::path& output
             return report;
         }
         const BarFile bars = BarFile::read(file, settings.dialect);
-        const Prepared prepared = prepare(bars, requests, settings.reading);
+        const Prepared prepared = prepare(bars, requests, settings.reading, jobs);
         report.bars = prepared.rows.size();
         const std::vector<Outcome> outcomes = call_each(requests, prepared, jobs);
         for (std::size_t i = 0; i < outcomes.size(); ++i) {

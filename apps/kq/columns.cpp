@@ -1,6 +1,7 @@
 #include "columns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "dates.h"
 #include "error.h"
+#include "threads.h"
 
 namespace kq::host {
 
@@ -36,6 +38,55 @@ struct Target {
     std::vector<int>* integers = nullptr;
     std::optional<std::string> fault;
 };
+
+// A row of the wrong width, by its line within its piece.
+struct Ragged {
+    std::size_t line;
+    std::size_t fields;
+};
+
+// A cell that is not what its column holds.
+struct Fault {
+    std::size_t line;  // within its piece
+    std::string cell;
+    std::errc ec;
+};
+
+// A run of whole records read on one thread; lines counted from its start
+// (the first piece's from the file's).
+struct Piece {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t line_breaks = 0;
+    std::size_t records = 0;
+    std::vector<std::size_t> rows;
+    std::vector<std::vector<double>> reals;  // one per target
+    std::vector<std::vector<int>> integers;
+    std::vector<std::optional<Fault>> faults;
+    std::optional<Ragged> ragged;
+};
+
+// Bytes below which a piece is not worth a thread.
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+// One target's values from every piece, each piece's freed once copied.
+template <class Number>
+void gather(std::vector<Piece>& pieces, std::vector<std::vector<Number>> Piece::*values, std::size_t target,
+            std::vector<Number>& into)
+{
+    if (pieces.size() == 1) {
+        into = std::move((pieces.front().*values)[target]);
+        return;
+    }
+    std::size_t size = 0;
+    for (const Piece& piece : pieces) size += (piece.*values)[target].size();
+    into.reserve(size);
+    for (Piece& piece : pieces) {
+        std::vector<Number>& part = (piece.*values)[target];
+        into.insert(into.end(), part.begin(), part.end());
+        part = {};
+    }
+}
 
 // What preparing one input of a request meets, in the order of the requests.
 using Step = std::variant<std::string, std::size_t>;  // a fault, or a target that is read here first
@@ -76,7 +127,7 @@ template <class Number> std::errc parse_number(std::string_view text, char decim
 
 }  // namespace
 
-Prepared prepare(const BarFile& bars, const std::vector<Request>& requests, const Reading& reading)
+Prepared prepare(const BarFile& bars, const std::vector<Request>& requests, const Reading& reading, unsigned jobs)
 {
     const auto column_of = [&](const std::string& name) {
         const auto mapped = reading.columns.find(lower_case(name));
@@ -134,60 +185,133 @@ Prepared prepare(const BarFile& bars, const std::vector<Request>& requests, cons
         }
     }
 
-    // Every record once: its shape, its missing cells, its numbers.
+    // Every record once: its shape, its missing cells, its numbers. A file
+    // without quotes splits at line breaks into pieces read on threads.
     const bool skip = reading.missing == Missing::skip;
-    // One bar per line at most: reserved once, the columns never copied as they grow.
-    const std::string_view body = bars.text().substr(bars.body());
-    const auto most_rows = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')) + 1;
-    prepared.rows.reserve(most_rows);
-    for (Target& target : targets) {
-        if (target.reals) target.reals->reserve(most_rows);
-        if (target.integers) target.integers->reserve(most_rows);
-    }
-    std::vector<Field> fields;
-    std::string scratch;
-    std::string number_scratch;
-    std::size_t records = 0;
-    std::size_t line = bars.body_line();
-    for (std::size_t offset = bars.body(); offset < bars.size();) {
-        const std::size_t start = offset;
-        const std::size_t record_line = line;
-        offset = bars.split(offset, fields, line);
-        if (fields.size() == 1 && fields[0].text.empty() && !fields[0].quoted) continue;  // a blank line
-        ++records;
-        if (fields.size() != bars.columns())
-            throw Error(kBadInput, bars.file() + ":" + std::to_string(record_line) + ": " + fields_text(fields.size()) +
-                                       ", but the header has " + fields_text(bars.columns()));
-        if (skip && std::any_of(read.begin(), read.end(),
-                                [&](std::size_t column) { return is_missing(fields[column].value(scratch)); }))
-            continue;
-        for (Target& target : targets) {
-            if (target.fault) continue;
-            const std::string_view cell = fields[target.column].value(scratch);
-            if (target.reals) {
-                double value = 0;
-                const std::errc ec = parse_number(cell, bars.decimal(), number_scratch, value);
-                if (ec == std::errc{} && !is_missing(cell)) {
-                    target.reals->push_back(value);
-                    continue;
-                }
-                if (is_missing(cell) && reading.missing == Missing::nan) {
-                    target.reals->push_back(std::numeric_limits<double>::quiet_NaN());
-                    continue;
-                }
-                target.fault = cell_fault(bars, record_line, target.column, cell, false, is_missing(cell), ec);
-            }
-            else {
-                int value = 0;
-                const std::errc ec = parse_number(cell, bars.decimal(), number_scratch, value);
-                if (ec == std::errc{} && !is_missing(cell)) {
-                    target.integers->push_back(value);
-                    continue;
-                }
-                target.fault = cell_fault(bars, record_line, target.column, cell, true, is_missing(cell), ec);
-            }
+    const std::string_view text = bars.text();
+    std::vector<Piece> pieces;
+    const std::size_t body_size = text.size() - bars.body();
+    const std::size_t piece_count =
+        jobs > 1 && body_size >= 2 * kPieceBytes && text.find('"', bars.body()) == std::string_view::npos
+            ? std::min<std::size_t>(jobs, body_size / kPieceBytes)
+            : 1;
+    for (std::size_t k = 0, from = bars.body(); k < piece_count; ++k) {
+        std::size_t to = text.size();
+        if (k + 1 < piece_count) {
+            to = text.find('\n', bars.body() + body_size * (k + 1) / piece_count);
+            to = to == std::string_view::npos ? text.size() : to + 1;
         }
-        prepared.rows.push_back(start);
+        Piece& piece = pieces.emplace_back();
+        piece.from = from;
+        piece.to = std::max(from, to);
+        from = std::max(from, to);
+    }
+    const auto scan = [&](Piece& piece) {
+        const std::string_view span = text.substr(piece.from, piece.to - piece.from);
+        piece.line_breaks = static_cast<std::size_t>(std::count(span.begin(), span.end(), '\n'));
+        // One bar per line at most: reserved once, the columns never copied as they grow.
+        const std::size_t most_rows = piece.line_breaks + 1;
+        piece.rows.reserve(most_rows);
+        piece.reals.resize(targets.size());
+        piece.integers.resize(targets.size());
+        piece.faults.resize(targets.size());
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            if (targets[t].reals) piece.reals[t].reserve(most_rows);
+            if (targets[t].integers) piece.integers[t].reserve(most_rows);
+        }
+        std::vector<Field> fields;
+        std::string scratch;
+        std::string number_scratch;
+        // The first piece counts from the file's own line, so that a quote
+        // fault thrown from split() names it.
+        std::size_t line = &piece == &pieces.front() ? bars.body_line() : 0;
+        for (std::size_t offset = piece.from; offset < piece.to;) {
+            const std::size_t start = offset;
+            const std::size_t record_line = line;
+            offset = bars.split(offset, fields, line);
+            if (fields.size() == 1 && fields[0].text.empty() && !fields[0].quoted) continue;  // a blank line
+            ++piece.records;
+            if (fields.size() != bars.columns()) {
+                piece.ragged = Ragged{record_line, fields.size()};
+                return;
+            }
+            if (skip && std::any_of(read.begin(), read.end(),
+                                    [&](std::size_t column) { return is_missing(fields[column].value(scratch)); }))
+                continue;
+            for (std::size_t t = 0; t < targets.size(); ++t) {
+                if (piece.faults[t]) continue;
+                const Target& target = targets[t];
+                const std::string_view cell = fields[target.column].value(scratch);
+                std::errc ec{};
+                if (target.reals) {
+                    double value = 0;
+                    ec = parse_number(cell, bars.decimal(), number_scratch, value);
+                    const bool absent = is_missing(cell);
+                    if (ec == std::errc{} && !absent) {
+                        piece.reals[t].push_back(value);
+                        continue;
+                    }
+                    if (absent && reading.missing == Missing::nan) {
+                        piece.reals[t].push_back(std::numeric_limits<double>::quiet_NaN());
+                        continue;
+                    }
+                }
+                else {
+                    int value = 0;
+                    ec = parse_number(cell, bars.decimal(), number_scratch, value);
+                    if (ec == std::errc{} && !is_missing(cell)) {
+                        piece.integers[t].push_back(value);
+                        continue;
+                    }
+                }
+                piece.faults[t] = Fault{record_line, std::string(cell), ec};
+            }
+            piece.rows.push_back(start);
+        }
+    };
+    if (pieces.size() == 1) {
+        scan(pieces.front());
+    }
+    else {
+        std::atomic<std::size_t> next{0};
+        run_on_threads(static_cast<unsigned>(pieces.size()), [&] {
+            for (std::size_t k = next++; k < pieces.size(); k = next++) scan(pieces[k]);
+        });
+    }
+
+    // The pieces in file order: the first fault of each kind is the file's first.
+    std::size_t records = 0;
+    std::size_t first_line = 0;  // what a piece's own line numbers start from
+    for (Piece& piece : pieces) {
+        records += piece.records;
+        if (piece.ragged)
+            throw Error(kBadInput, bars.file() + ":" + std::to_string(first_line + piece.ragged->line) + ": " +
+                                       fields_text(piece.ragged->fields) + ", but the header has " +
+                                       fields_text(bars.columns()));
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            const std::optional<Fault>& fault = piece.faults[t];
+            if (!fault || targets[t].fault) continue;
+            const bool integer = targets[t].integers != nullptr;
+            targets[t].fault = cell_fault(bars, first_line + fault->line, targets[t].column, fault->cell, integer,
+                                          is_missing(fault->cell), fault->ec);
+        }
+        first_line += piece.line_breaks + (&piece == &pieces.front() ? bars.body_line() : 0);
+    }
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        if (targets[t].reals) gather(pieces, &Piece::reals, t, *targets[t].reals);
+        if (targets[t].integers) gather(pieces, &Piece::integers, t, *targets[t].integers);
+    }
+    if (pieces.size() == 1) {
+        prepared.rows = std::move(pieces.front().rows);
+    }
+    else {
+        std::size_t rows = 0;
+        for (const Piece& piece : pieces) rows += piece.rows.size();
+        prepared.rows.reserve(rows);
+        for (Piece& piece : pieces) {
+            prepared.rows.insert(prepared.rows.end(), piece.rows.begin(), piece.rows.end());
+            piece.rows = {};
+        }
     }
     if (records == 0) throw Error(kBadInput, bars.file() + ": no rows of data after the header");
 
@@ -212,6 +336,8 @@ Prepared prepare(const BarFile& bars, const std::vector<Request>& requests, cons
         if (!prepared.date) prepared.date = bars.find(name);
 
     if (prepared.date) {
+        std::vector<Field> fields;
+        std::string scratch;
         const auto date = [&](std::size_t row) {
             bars.split(prepared.rows[row], fields);
             return fields[*prepared.date].value(scratch);

@@ -35,11 +35,12 @@ struct Prepared {
     std::vector<std::vector<std::optional<std::size_t>>> sources;
 };
 
-// Reads every record once, converting only the cells of the columns read.
+// Reads every record once, converting only the cells of the columns read;
+// a file without quotes in pieces on up to `jobs` threads.
 // Throws Error(kBadInput) for a ragged row, a missing column, a bad cell, or
 // rows that run newest first unless `reading.reverse`. With Missing::skip,
 // drops every bar with a missing value in a column that some request reads.
-Prepared prepare(const BarFile& bars, const std::vector<Request>& requests, const Reading& reading);
+Prepared prepare(const BarFile& bars, const std::vector<Request>& requests, const Reading& reading, unsigned jobs = 1);
 
 // How a message names bar `row`: its date, if the file has one, and its line.
 std::string bar_name(const BarFile& bars, const Prepared& prepared, std::size_t row);

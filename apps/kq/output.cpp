@@ -150,8 +150,23 @@ struct Formatter {
         const BarFile& bars = table.bars;
         const Prepared& prepared = table.prepared;
         const bool split = table.every_column || !prepared.carried.empty();
+        const std::string_view file = bars.text();
+        const bool commas = bars.delimiter() == ',';
         for (std::size_t row = from; row < to; ++row) {
             bool first = true;
+            if (table.every_column && commas) {
+                // A line of plain cells is its own output.
+                const std::size_t start = prepared.rows[row];
+                std::size_t end = file.find('\n', start);
+                if (end == std::string_view::npos) end = file.size();
+                const std::string_view line = file.substr(start, end - start);
+                if (std::none_of(line.begin(), line.end(),
+                                 [](char c) { return c == '"' || c == ' ' || c == '\t' || c == '\r'; })) {
+                    text.append(line);
+                    outputs(row, false, text);
+                    continue;
+                }
+            }
             if (split) bars.split(prepared.rows[row], fields);
             if (table.every_column) {
                 for (const Field& field : fields) {
@@ -175,16 +190,21 @@ struct Formatter {
                         text.number(prepared.reals.at(column)[row]);
                 }
             }
-            for (const Outcome& outcome : table.outcomes) {
-                if (!first) text.append(',');
-                first = false;
-                if (outcome.refusal) continue;
-                const double value = outcome.out[row];
-                const bool warm_up = std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(NO_VALUE);
-                if (!warm_up || table.raw) text.number(value);
-            }
-            text.append('\n');
+            outputs(row, first, text);
         }
+    }
+
+    void outputs(std::size_t row, bool first, Text& text)
+    {
+        for (const Outcome& outcome : table.outcomes) {
+            if (!first) text.append(',');
+            first = false;
+            if (outcome.refusal) continue;
+            const double value = outcome.out[row];
+            const bool warm_up = std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(NO_VALUE);
+            if (!warm_up || table.raw) text.number(value);
+        }
+        text.append('\n');
     }
 };
 
@@ -292,7 +312,15 @@ void AtomicFile::write(std::string_view text)
             throw Error(kBadInput, "cannot write " + path_ + ": " + system_reason(error));
         }
         text.remove_prefix(static_cast<std::size_t>(written));
+        written_ += static_cast<std::uint64_t>(written);
     }
+#if defined(__linux__)
+    // Start writing back what is written so far, so that the flush before
+    // the rename has little left to wait for.
+    ::sync_file_range(descriptor_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                      SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
+#endif
 }
 
 void AtomicFile::commit()

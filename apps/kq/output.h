@@ -6,6 +6,7 @@
 #define KQ_APPS_KQ_OUTPUT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ private:
     std::string target_;     // where it goes, past a symbolic link
     std::string temporary_;  // empty once renamed or removed
     int descriptor_ = -1;
+    std::uint64_t written_ = 0;  // bytes
+    std::uint64_t flushed_ = 0;  // bytes whose writing back has been started
 };
 
 struct Table {

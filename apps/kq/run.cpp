@@ -28,7 +28,7 @@ ExitStatus run_one(const std::vector<Request>& requests, const Settings& setting
     }
     const unsigned jobs = settings.jobs > 0 ? settings.jobs : processor_count();
     const BarFile bars = BarFile::read(input, settings.dialect);
-    const Prepared prepared = prepare(bars, requests, settings.reading);
+    const Prepared prepared = prepare(bars, requests, settings.reading, jobs);
     const std::vector<Outcome> outcomes = call_each(requests, prepared, jobs);
 
     bool refused = false;

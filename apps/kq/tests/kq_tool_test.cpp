@@ -1009,6 +1009,39 @@ TEST_F(Kq, JobsIsHowManyCallsRunAtOnce)
     EXPECT_LE(three, 3);
 }
 
+// A file read in pieces on threads reports its faults as a file read in one
+// does: the first in file order, on its own line.
+TEST_F(Kq, FaultsOfAFileReadInPieces)
+{
+    const std::string series = long_series(60'000);
+    std::vector<std::string> lines;
+    std::istringstream stream(series);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    const struct {
+        std::vector<std::pair<std::size_t, std::string>> rows;  // by bar, replaced
+        std::string message;
+    } cases[] = {
+        {{{50'000, "d,1,2,0.5,x,7"}}, "long.csv:50002: column 5 (close): \"x\" is not a number"},
+        {{{10, "d,1,2,0.5,y,7"}, {50'000, "d,1,2,0.5,x,7"}}, "long.csv:12: column 5 (close): \"y\" is not a number"},
+        {{{5, "d,1,2,0.5,y,7"}, {45'000, "d,1,2"}}, "long.csv:45002: 3 fields, but the header has 6 fields"},
+        // kq all's first indicator reads the close: its fault comes first.
+        {{{20'000, "d,1,z,0.5,1,7"}, {40'000, "d,1,2,0.5,y,7"}},
+         "long.csv:40002: column 5 (close): \"y\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> copy = lines;
+        for (const auto& [row, line] : c.rows) copy.at(row + 1) = line;
+        std::string text;
+        for (const std::string& line : copy) text += line + "\n";
+        write_file("long.csv", text);
+        for (const char* jobs : {"1", "4"}) {
+            const Outcome run = kq({"--jobs", jobs, "all", "long.csv"});
+            EXPECT_EQ(run.status, 1) << jobs;
+            EXPECT_EQ(run.err, "kq: " + c.message + "\n") << jobs;
+        }
+    }
+}
+
 // The manual page is made from the help's own text.
 TEST_F(Kq, ManPageHasTheHelpsText)
 {

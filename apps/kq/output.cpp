@@ -209,7 +209,7 @@ struct Formatter {
 };
 
 // Rows per block: a few MB of text, enough for a thread to make each one worth it.
-constexpr std::size_t kBlockRows = 16384;
+constexpr std::size_t kBlockRows = 8192;
 
 int open_new(const std::string& path)
 {

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -430,11 +429,33 @@ Outcome expected_all(const Bars& bars, bool raw)
     return expected;
 }
 
-// A refusal's note of the bar where its first refused window ends.
-const std::regex kFailingBar(R"re( \(the first window refused ends at "([^"]*)" on line ([0-9]+)\))re");
+// A refusal's note of the bar where its first refused window ends: where it
+// starts in a line, and the date it names.
+struct Note {
+    std::size_t at = std::string::npos;
+    std::string date;
+};
+
+Note note_in(const std::string& line)
+{
+    const std::string opening = " (the first window refused ends at \"";
+    Note note;
+    const std::size_t at = line.find(opening);
+    const std::size_t date_end = line.find("\" on line ", at);
+    if (at == std::string::npos || date_end == std::string::npos || !line.ends_with(")")) return note;
+    note.at = at;
+    note.date = line.substr(at + opening.size(), date_end - at - opening.size());
+    return note;
+}
 
 // The messages without those notes.
-std::string without_bars(const std::string& err) { return std::regex_replace(err, kFailingBar, ""); }
+std::string without_bars(const std::string& err)
+{
+    std::string stripped;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) stripped += line.substr(0, note_in(line).at) + "\n";
+    return stripped;
+}
 
 // kq's messages with the bar each refusal names checked against the core:
 // with the bars up to it, the call is refused alike; with one fewer, it
@@ -443,13 +464,13 @@ std::string checked_bars(const std::string& err, const Bars& bars)
 {
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch note;
-        if (!std::regex_search(line, note, kFailingBar)) continue;
-        const std::string name = line.substr(4, line.find(" failed: ") - 4);
-        const std::string message = line.substr(line.find(" failed: ") + 9, static_cast<std::size_t>(note.position(0)) -
-                                                                                line.find(" failed: ") - 9);
+        const Note note = note_in(line);
+        if (note.at == std::string::npos) continue;
+        const std::size_t failed = line.find(" failed: ");
+        const std::string name = line.substr(4, failed - 4);
+        const std::string message = line.substr(failed + 9, note.at - failed - 9);
         const Defaults* entry = find_defaults(name);
-        const auto at = std::find(bars.dates.begin(), bars.dates.end(), note[1].str());
+        const auto at = std::find(bars.dates.begin(), bars.dates.end(), note.date);
         if (entry == nullptr || at == bars.dates.end()) {
             ADD_FAILURE() << line;
             continue;

@@ -63,6 +63,19 @@ void write_bars(const fs::path& file, const bench::Bars& bars, std::size_t from,
     out << text;
 }
 
+// Runs `write` in a child process, so that this one stays small: a run of
+// kq spawned from it counts this process's peak memory as its own.
+template <class Write> void written_apart(const Write& write)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        write();
+        std::_Exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
 // Written on first use, into a directory of their own that the runs also
 // work in, so that their commands name the files relative to it.
 const fs::path& directory()
@@ -81,7 +94,7 @@ const std::string& series(std::size_t bars)
     auto [file, first] = written.emplace(bars, "");
     if (first) {
         file->second = (directory() / ("bars" + std::to_string(bars) + ".csv")).string();
-        write_bars(file->second, bench::random_walk(static_cast<int>(bars)), 0, bars);
+        written_apart([&] { write_bars(file->second, bench::random_walk(static_cast<int>(bars)), 0, bars); });
     }
     return file->second;
 }
@@ -92,20 +105,22 @@ constexpr std::size_t kUniverseBars = 20'000;
 const std::vector<std::string>& universe()
 {
     static const std::vector<std::string> files = [] {
-        const bench::Bars bars = bench::random_walk(static_cast<int>(kUniverseFiles * 1'000 + kUniverseBars));
         std::vector<std::string> names;
-        for (std::size_t k = 0; k < kUniverseFiles; ++k) {
-            const std::string name = "universe/s" + std::to_string(k) + ".csv";
-            write_bars(directory() / name, bars, k * 1'000, kUniverseBars);
-            names.push_back(name);
-        }
+        for (std::size_t k = 0; k < kUniverseFiles; ++k) names.push_back("universe/s" + std::to_string(k) + ".csv");
+        const fs::path& into = directory();  // named by this process, not the child
+        written_apart([&] {
+            const bench::Bars bars = bench::random_walk(static_cast<int>(kUniverseFiles * 1'000 + kUniverseBars));
+            for (std::size_t k = 0; k < kUniverseFiles; ++k)
+                write_bars(into / names[k], bars, k * 1'000, kUniverseBars);
+        });
         return names;
     }();
     return files;
 }
 
 // One run of `tool` in the directory; its peak resident memory in bytes, or
-// a negative number when it failed.
+// a negative number when it failed. The phases below run after every whole
+// run, so this process is still small when they spawn.
 double run_process(const std::string& tool, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> words = {tool};

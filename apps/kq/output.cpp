@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 
@@ -365,26 +366,67 @@ void write_csv(const Table& table, Sink& sink, unsigned jobs)
     const std::size_t rows = table.prepared.rows.size();
     const std::size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
     const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(jobs, blocks));
-    std::vector<Text> texts(workers);
-    std::vector<Formatter> formatters(workers, Formatter{table, inputs, {}, {}});
-    for (std::size_t round = 0; round < blocks; round += workers) {
-        const std::size_t count = std::min(workers, blocks - round);
-        const auto format = [&](std::size_t k) {
-            const std::size_t from = (round + k) * kBlockRows;
-            texts[k].clear();
-            formatters[k].rows(from, std::min(rows, from + kBlockRows), texts[k]);
-        };
-        if (count == 1) {
-            format(0);
+    if (workers == 1) {
+        Formatter formatter{table, inputs, {}, {}};
+        for (std::size_t from = 0; from < rows; from += kBlockRows) {
+            text.clear();
+            formatter.rows(from, std::min(rows, from + kBlockRows), text);
+            sink.write(text.view());
         }
-        else {
-            std::atomic<std::size_t> next{0};
-            run_on_threads(static_cast<unsigned>(count), [&] {
-                for (std::size_t k = next++; k < count; k = next++) format(k);
-            });
-        }
-        for (std::size_t k = 0; k < count; ++k) sink.write(texts[k].view());
+        return;
     }
+
+    // Each thread formats the next block into a ring of slots; whichever
+    // thread holds the lock writes the finished blocks in order, so that
+    // writing overlaps formatting and at most `slots` blocks are held.
+    struct Slot {
+        Text text;
+        std::atomic<bool> ready{false};
+    };
+    const std::size_t slots = workers + 2;
+    std::vector<Slot> ring(slots);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> written{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    Mutex writer;
+    const auto write_ready = [&] {
+        // Checked again after the lock is let go: a block made ready meanwhile
+        // by a thread that found the lock taken is not left behind.
+        while (!failed && written < blocks && ring[written % slots].ready && writer.try_lock()) {
+            try {
+                for (std::size_t w = written; w < blocks && ring[w % slots].ready; w = ++written) {
+                    sink.write(ring[w % slots].text.view());
+                    ring[w % slots].ready = false;
+                }
+            }
+            catch (...) {
+                failure = std::current_exception();
+                failed = true;
+            }
+            writer.unlock();
+        }
+    };
+    run_on_threads(static_cast<unsigned>(workers), [&] {
+        Formatter formatter{table, inputs, {}, {}};
+        for (std::size_t block = next++; block < blocks && !failed; block = next++) {
+            while (block >= written + slots && !failed) {
+                write_ready();
+                yield_thread();
+            }
+            Slot& slot = ring[block % slots];
+            slot.text.clear();
+            const std::size_t from = block * kBlockRows;
+            formatter.rows(from, std::min(rows, from + kBlockRows), slot.text);
+            slot.ready = true;
+            write_ready();
+        }
+        while (written < blocks && !failed) {
+            write_ready();
+            yield_thread();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace kq::host

@@ -1,6 +1,7 @@
 // kq as a user runs it. Whole processes: `kq all` over one file of 1M and
-// 10M bars on 1 and 15 jobs, with the process's peak memory, and over a
-// universe of 60 files of 20,000 bars on 1 and 15 jobs. Then the phases of
+// 10M bars on 1 and 15 jobs, with the process's peak memory, to a file and
+// to /dev/null, and over a universe of 60 files of 20,000 bars on 1 and 15
+// jobs. Then the phases of
 // `kq all` in this process, each on its own: parse (the file read and the
 // columns converted), compute (the eight calls), format (the CSV text) and
 // write (that text to a file, flushed to the disk and renamed into place),
@@ -121,7 +122,7 @@ const std::vector<std::string>& universe()
 // One run of `tool` in the directory; its peak resident memory in bytes, or
 // a negative number when it failed. The phases below run after every whole
 // run, so this process is still small when they spawn.
-double run_process(const std::string& tool, const std::vector<std::string>& arguments)
+double run_process(const std::string& tool, const std::vector<std::string>& arguments, bool to_null = false)
 {
     std::vector<std::string> words = {tool};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -133,6 +134,7 @@ double run_process(const std::string& tool, const std::vector<std::string>& argu
     // The summary line of a batch would only break up the table.
     posix_spawn_file_actions_addopen(&actions, 2, (directory() / "kq.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    if (to_null) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const fs::path here = fs::current_path();
     fs::current_path(directory());
     pid_t child = 0;
@@ -147,11 +149,11 @@ double run_process(const std::string& tool, const std::vector<std::string>& argu
 }
 
 void whole_runs(benchmark::State& state, const std::string& tool, const std::vector<std::string>& arguments,
-                std::int64_t bars)
+                std::int64_t bars, bool to_null = false)
 {
     double peak = 0;
     for (auto _ : state) {
-        const double memory = run_process(tool, arguments);
+        const double memory = run_process(tool, arguments, to_null);
         if (memory < 0) state.SkipWithError(("failed: " + tool).c_str());
         peak = std::max(peak, memory);
     }
@@ -171,6 +173,15 @@ void kq_all_file(benchmark::State& state, const std::string& tool)
     const auto bars = static_cast<std::size_t>(state.range(0));
     const std::string file = fs::path(series(bars)).filename().string();
     whole_runs(state, tool, with_jobs({"all", file, "-o", "out.csv"}, state.range(1)), state.range(0));
+}
+
+// The same to standard output, thrown away: no file written, none flushed
+// to the disk, which is then what a run to a file waits for beyond this.
+void kq_all_discarded(benchmark::State& state, const std::string& tool)
+{
+    const auto bars = static_cast<std::size_t>(state.range(0));
+    const std::string file = fs::path(series(bars)).filename().string();
+    whole_runs(state, tool, with_jobs({"all", file}, state.range(1)), state.range(0), true);
 }
 
 void kq_all_universe(benchmark::State& state, const std::string& tool)
@@ -290,6 +301,9 @@ void register_all()
     for (const auto& [prefix, path] : tools) {
         sizes(benchmark::RegisterBenchmark((prefix + "_all").c_str(),
                                            [path = path](benchmark::State& s) { kq_all_file(s, path); }),
+              true);
+        sizes(benchmark::RegisterBenchmark((prefix + "_all_to_dev_null").c_str(),
+                                           [path = path](benchmark::State& s) { kq_all_discarded(s, path); }),
               true);
         benchmark::RegisterBenchmark((prefix + "_all_universe/files:60/bars:20000").c_str(),
                                      [path = path](benchmark::State& s) { kq_all_universe(s, path); })

@@ -179,7 +179,6 @@ BarFile BarFile::read(const std::string& path, Dialect dialect)
     std::size_t line = 1;
     std::size_t offset = bars.bom_;
     while (offset < text.size()) {
-        const std::size_t start_line = line;
         const std::size_t next = bars.split(offset, fields, line);
         const bool blank = fields.size() == 1 && fields[0].text.empty() && !fields[0].quoted;
         offset = next;
@@ -188,7 +187,6 @@ BarFile BarFile::read(const std::string& path, Dialect dialect)
         for (const Field& field : fields) bars.header_.emplace_back(field.value(scratch));
         bars.body_ = offset;
         bars.body_line_ = line;
-        (void)start_line;
         return bars;
     }
     throw Error(kBadInput,

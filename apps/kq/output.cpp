@@ -209,6 +209,9 @@ struct Formatter {
     }
 };
 
+// Bytes written between two starts of writing back.
+constexpr std::uint64_t kWriteBack = 16u << 20;
+
 // Rows per block: a few MB of text, enough for a thread to make each one worth it.
 constexpr std::size_t kBlockRows = 8192;
 
@@ -316,11 +319,13 @@ void AtomicFile::write(std::string_view text)
         written_ += static_cast<std::uint64_t>(written);
     }
 #if defined(__linux__)
-    // Start writing back what is written so far, so that the flush before
-    // the rename has little left to wait for.
-    ::sync_file_range(descriptor_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
-                      SYNC_FILE_RANGE_WRITE);
-    flushed_ = written_;
+    // A large output starts going to the disk while the rest is formatted,
+    // so that the flush before the rename has little left to wait for.
+    if (written_ - flushed_ >= kWriteBack) {
+        ::sync_file_range(descriptor_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                          SYNC_FILE_RANGE_WRITE);
+        flushed_ = written_;
+    }
 #endif
 }
 
@@ -345,15 +350,6 @@ void AtomicFile::commit()
 #endif
     unregister_unfinished(temporary_.c_str());
     temporary_.clear();
-#if !defined(_WIN32)
-    // The rename itself reaches the disk with its directory.
-    const fs::path directory = fs::path(target_).parent_path();
-    const int handle = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle >= 0) {
-        ::fsync(handle);
-        ::close(handle);
-    }
-#endif
 }
 
 void write_csv(const Table& table, Sink& sink, unsigned jobs)

@@ -84,8 +84,9 @@ void refuse_unreadable(const std::string& file, std::string_view text)
                     file + ": the file is UTF-16 (little-endian); kq reads UTF-8 or ASCII: save it as UTF-8");
     if (text.starts_with("\xFE\xFF") || (text.size() >= 2 && text[0] == '\0' && text[1] != '\0'))
         throw Error(kBadInput, file + ": the file is UTF-16 (big-endian); kq reads UTF-8 or ASCII: save it as UTF-8");
-    const std::size_t cr = text.find('\r');
-    if (cr != std::string_view::npos && cr < text.find('\n') && (cr + 1 == text.size() || text[cr + 1] != '\n'))
+    // The first line break tells: a CR that no LF follows.
+    const std::size_t cr = text.substr(0, text.find('\n')).find('\r');
+    if (cr != std::string_view::npos && (cr + 1 == text.size() || text[cr + 1] != '\n'))
         throw Error(kBadInput, file + ": its lines end in a carriage return alone (CR, as old Mac files do); kq "
                                       "reads lines ended by LF or CRLF");
 }

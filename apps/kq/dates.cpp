@@ -140,8 +140,9 @@ Order date_order(std::size_t rows, const std::function<std::string_view(std::siz
     std::optional<Date> next = rows > 0 ? parse(date(0)) : std::nullopt;
     for (std::size_t row = 0; row + 1 < rows; ++row) {
         const std::optional<Date> current = next;
+        if (!current) break;  // a date kq does not know: none is compared
         next = parse(date(row + 1));
-        if (!current || !next) continue;
+        if (!next) break;
         std::optional<int> told = compare(*current, *next, order);
         if (!told && !order_read) {
             // A day above 12 anywhere in the column settles which field is the day.

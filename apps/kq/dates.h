@@ -22,7 +22,8 @@ struct Order {
 };
 
 // The direction shown by the first two rows, in file order, whose dates can
-// be told apart. `date` gives a row's cell.
+// be told apart; unknown from the first date of a form kq does not know.
+// `date` gives a row's cell.
 Order date_order(std::size_t rows, const std::function<std::string_view(std::size_t)>& date);
 
 }  // namespace kq::host

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "api/indicator_table.h"
 #include "describe.h"
@@ -120,15 +121,6 @@ int run_command_line(int argc, char** argv)
             ->type_name("COLUMN");
     app.add_flag("--reverse", settings.reading.reverse,
                  "the rows run newest first: read them from the last one up (the output is oldest first)");
-    // Before any requirement is checked, as --help is.
-    app.add_flag_callback(
-           "--man-page",
-           [&app] {
-               write_man_page(app, std::cout);
-               throw CLI::Success();
-           },
-           "print the manual page (roff), made from this help")
-        ->group("");
     const std::map<std::string, Missing> missing_modes{
         {"error", Missing::error}, {"nan", Missing::nan}, {"skip", Missing::skip}};
     std::string missing = "error";
@@ -163,6 +155,11 @@ int run_command_line(int argc, char** argv)
                 ->capture_default_str();
     }
 
+    // Not an option of its own, which would show in the help it is made from.
+    if (argc == 2 && std::string_view(argv[1]) == "--man-page") {
+        write_man_page(app, std::cout);
+        return kSuccess;
+    }
     try {
         app.parse(argc, argv);
     }

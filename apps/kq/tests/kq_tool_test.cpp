@@ -932,7 +932,8 @@ TEST_F(Kq, OutputsAppearWholeOrNotAtAll)
     }
     EXPECT_EQ(listed("."), (std::set<std::string>{"in.csv", "out.csv", "plain"}));
 
-    const int full = std::system((shell_quoted(KQ_TOOL) + " all in.csv >/dev/full 2>full.err").c_str());
+    const int full =
+        std::system((KQ_INDS_EMULATOR + shell_quoted(KQ_TOOL) + " all in.csv >/dev/full 2>full.err").c_str());
     EXPECT_EQ(WEXITSTATUS(full), 1);
     EXPECT_EQ(read_file("full.err"), "kq: cannot write to standard output: No space left on device\n");
 }

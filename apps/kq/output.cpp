@@ -160,7 +160,8 @@ struct Formatter {
                 const std::size_t start = prepared.rows[row];
                 std::size_t end = file.find('\n', start);
                 if (end == std::string_view::npos) end = file.size();
-                const std::string_view line = file.substr(start, end - start);
+                std::string_view line = file.substr(start, end - start);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CRLF
                 if (std::none_of(line.begin(), line.end(),
                                  [](char c) { return c == '"' || c == ' ' || c == '\t' || c == '\r'; })) {
                     text.append(line);

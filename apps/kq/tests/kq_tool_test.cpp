@@ -717,6 +717,11 @@ TEST_F(Kq, ReadsOtherDialects)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(run.out == expected) << ::testing::PrintToString(arguments) << "\n" << run.out.substr(0, 200);
     }
+    // kq all carries the cells, not the line ends.
+    std::string crlf;
+    for (const char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write_file("in.csv", crlf);
+    EXPECT_TRUE(kq({"all", "in.csv"}).out == kq({"all", data_file("msft.csv")}).out);
     // A decimal point where commas are the mark is never read as one.
     write_file("in.csv", "date;close\nd0;1,5\nd1;1.5\n");
     const Outcome point = kq({"cmo", "--decimal", ",", "in.csv"});

@@ -15,6 +15,7 @@
 #include "csv.h"
 #include "output.h"
 #include "progress.h"
+#include "run.h"
 #include "threads.h"
 
 namespace kq::host {
@@ -26,29 +27,37 @@ struct FileReport {
     std::size_t bars = 0;
     std::size_t refusals = 0;
     bool failed = false;  // not read, or not written
+    bool written = false;
+    bool skipped = false;
     std::vector<std::string> messages;
 };
 
 FileReport run_file(const std::string& file, const std::filesystem::path& output, const std::vector<Request>& requests,
-                    const Settings& settings)
+                    const Settings& settings, unsigned jobs)
 {
     FileReport report;
     try {
-        std::error_code unknown;
-        if (std::filesystem::equivalent(file, output, unknown))
+        if (same_file(file, output))
             throw Error(kBadInput, file + ": its output " + output.string() + " would overwrite it");
-        BarFile bars = BarFile::read(file);
-        const Prepared prepared = prepare(bars, requests, settings.missing);
-        report.bars = bars.rows();
-        const std::vector<Outcome> outcomes = call_each(requests, prepared);
+        if (settings.skip_existing && up_to_date(file, output)) {
+            report.skipped = true;
+            return report;
+        }
+        const BarFile bars = BarFile::read(file, settings.dialect);
+        const Prepared prepared = prepare(bars, requests, settings.reading, jobs);
+        report.bars = prepared.rows.size();
+        const std::vector<Outcome> outcomes = call_each(requests, prepared, jobs);
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             if (!outcomes[i].refusal) continue;
             ++report.refusals;
-            report.messages.push_back("kq: " + file + ": " + std::string(requests[i].indicator->export_name) +
-                                      " failed: " + *outcomes[i].refusal);
+            report.messages.push_back("kq: " + file + ": " + refusal_text(requests[i], outcomes[i], bars, prepared));
         }
-        if (report.refusals == 0 || settings.keep_computed)
-            write_file(output.string(), csv_text(bars, prepared, requests, outcomes, settings.raw));
+        if (report.refusals == 0 || settings.keep_computed) {
+            AtomicFile written(output.string());
+            write_csv(Table{bars, prepared, requests, outcomes, settings.raw, settings.every_column}, written, jobs);
+            written.commit();
+            report.written = true;
+        }
     }
     catch (const Error& e) {
         report.failed = true;
@@ -58,6 +67,7 @@ FileReport run_file(const std::string& file, const std::filesystem::path& output
         report.failed = true;
         report.messages.push_back("kq: " + file + ": " + e.what());
     }
+    if (!report.written && !report.skipped) report.messages.push_back("kq: " + output.string() + " was not written");
     return report;
 }
 
@@ -79,6 +89,8 @@ public:
             bars_ += next.bars;
             refusals_ += next.refusals;
             failed_ += next.failed ? 1 : 0;
+            written_ += next.written ? 1 : 0;
+            skipped_ += next.skipped ? 1 : 0;
         }
         progress_.show(done_);
     }
@@ -89,7 +101,8 @@ public:
         progress_.clear();
         std::cerr << "kq: " << reports_.size() << (reports_.size() == 1 ? " file, " : " files, ") << bars_ << " bars, "
                   << refusals_ << (refusals_ == 1 ? " refusal, " : " refusals, ") << failed_
-                  << (failed_ == 1 ? " error\n" : " errors\n");
+                  << (failed_ == 1 ? " error; " : " errors; ") << written_ << " written, " << skipped_ << " skipped, "
+                  << reports_.size() - written_ - skipped_ << " not written\n";
         return failed_ > 0 ? kBadInput : refusals_ > 0 ? kCallFailed : kSuccess;
     }
 
@@ -102,6 +115,8 @@ private:
     std::size_t bars_ = 0;
     std::size_t refusals_ = 0;
     std::size_t failed_ = 0;
+    std::size_t written_ = 0;
+    std::size_t skipped_ = 0;
 };
 
 // Each input's output, or an error for inputs that cannot be told apart there.
@@ -136,9 +151,12 @@ ExitStatus run_batch(const std::vector<Request>& requests, const Settings& setti
     Reporter reporter(settings.files.size());
     std::atomic<std::size_t> next{0};
     const unsigned jobs = settings.jobs > 0 ? settings.jobs : processor_count();
-    run_on_threads(static_cast<unsigned>(std::min<std::size_t>(jobs, settings.files.size())), [&] {
+    const auto files_at_once = static_cast<unsigned>(std::min<std::size_t>(jobs, settings.files.size()));
+    // Threads left over when there are fewer files than jobs go to each file's own work.
+    const unsigned within = std::max(1u, jobs / files_at_once);
+    run_on_threads(files_at_once, [&] {
         for (std::size_t file = next++; file < settings.files.size(); file = next++)
-            reporter.done(file, run_file(settings.files[file], outputs[file], requests, settings));
+            reporter.done(file, run_file(settings.files[file], outputs[file], requests, settings, within));
     });
     return reporter.finish();
 }

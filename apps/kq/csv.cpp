@@ -1,26 +1,19 @@
 #include "csv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <limits>
-#include <sstream>
 #include <system_error>
-#include <type_traits>
 
 #include "error.h"
 
 namespace kq::host {
 
 namespace {
-
-struct Record {
-    std::size_t line;
-    std::vector<std::string> fields;
-};
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -42,101 +35,107 @@ bool same_name(std::string_view a, std::string_view b)
 }
 
 constexpr const char* kStandardInput = "<stdin>";
+constexpr std::size_t kShownBytes = 48;
 
-std::string read_whole(const std::string& file)
+std::string system_reason() { return std::strerror(errno); }
+
+void read_stream(std::FILE* stream, const std::string& file, std::string& text)
 {
-    if (file == "-") {
-        std::ostringstream contents;
-        contents << std::cin.rdbuf();
-        if (std::cin.bad())
-            throw Error(kBadInput, std::string(kStandardInput) + ": cannot read: " + std::strerror(errno));
-        return std::move(contents).str();
+    char chunk[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, stream);
+        text.append(chunk, got);
+        if (got < sizeof chunk) break;
+    }
+    if (std::ferror(stream)) throw Error(kBadInput, file + ": cannot read: " + system_reason());
+}
+
+// The file in one block: one read of its known size where it has one.
+std::string read_whole(const std::string& path, const std::string& file)
+{
+    std::string text;
+    if (path == "-") {
+        read_stream(stdin, file, text);
+        return text;
     }
     std::error_code ignored;
-    if (std::filesystem::is_directory(file, ignored)) throw Error(kBadInput, file + ": is a directory, not a CSV file");
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) throw Error(kBadInput, file + ": cannot open: " + std::strerror(errno));
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    if (stream.bad()) throw Error(kBadInput, file + ": cannot read: " + std::strerror(errno));
-    return std::move(contents).str();
-}
-
-// RFC 4180 records: fields separated by commas, rows by LF or CRLF, a field
-// in double quotes may hold commas, line breaks and doubled quotes. Blank
-// lines hold no bar and are skipped. Unquoted fields lose surrounding blanks.
-std::vector<Record> parse_records(const std::string& file, std::string_view text)
-{
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
-    std::vector<Record> records;
-    std::size_t line = 1;
-    std::size_t i = 0;
-    const std::size_t end = text.size();
-    while (i < end) {
-        Record record{line, {}};
-        bool any_quoted = false;
-        for (;;) {
-            std::string field;
-            if (i < end && text[i] == '"') {
-                any_quoted = true;
-                for (++i;; ++i) {
-                    if (i == end)
-                        throw Error(kBadInput,
-                                    file + ":" + std::to_string(record.line) + ": a quoted field is not closed");
-                    if (text[i] == '"') {
-                        if (i + 1 < end && text[i + 1] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    if (text[i] == '\n') ++line;
-                    field += text[i];
-                }
-                while (i < end && (is_blank(text[i]) || text[i] == '\r')) ++i;
-                if (i < end && text[i] != ',' && text[i] != '\n')
-                    throw Error(kBadInput,
-                                file + ":" + std::to_string(line) + ": text after the closing quote of a field");
-            }
-            else {
-                const std::size_t start = i;
-                while (i < end && text[i] != ',' && text[i] != '\n') ++i;
-                std::string_view raw = text.substr(start, i - start);
-                if (!raw.empty() && raw.back() == '\r' && (i == end || text[i] == '\n')) raw.remove_suffix(1);
-                field = trimmed(raw);
-            }
-            record.fields.push_back(std::move(field));
-            if (i < end && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            if (i < end) {  // the line break that ends the record
-                ++i;
-                ++line;
-            }
-            break;
-        }
-        if (record.fields.size() == 1 && record.fields[0].empty() && !any_quoted) continue;
-        records.push_back(std::move(record));
+    if (std::filesystem::is_directory(path, ignored)) throw Error(kBadInput, file + ": is a directory, not a CSV file");
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) throw Error(kBadInput, file + ": cannot open: " + system_reason());
+    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+    if (!ignored && size > 0) text.reserve(static_cast<std::size_t>(size) + 1);
+    try {
+        read_stream(stream, file, text);
     }
-    return records;
+    catch (...) {
+        std::fclose(stream);
+        throw;
+    }
+    std::fclose(stream);
+    return text;
 }
 
-std::string in_quotes(std::string_view text)
+// Text that kq cannot read as CSV, recognised by name rather than reported
+// as a header of strange columns.
+void refuse_unreadable(const std::string& file, std::string_view text)
 {
-    std::string result(1, '"');
-    result.append(text);
-    result += '"';
-    return result;
+    if (text.starts_with("\xFF\xFE") || (text.size() >= 2 && text[0] != '\0' && text[1] == '\0'))
+        throw Error(kBadInput,
+                    file + ": the file is UTF-16 (little-endian); kq reads UTF-8 or ASCII: save it as UTF-8");
+    if (text.starts_with("\xFE\xFF") || (text.size() >= 2 && text[0] == '\0' && text[1] != '\0'))
+        throw Error(kBadInput, file + ": the file is UTF-16 (big-endian); kq reads UTF-8 or ASCII: save it as UTF-8");
+    // The first line break tells: a CR that no LF follows.
+    const std::size_t cr = text.substr(0, text.find('\n')).find('\r');
+    if (cr != std::string_view::npos && (cr + 1 == text.size() || text[cr + 1] != '\n'))
+        throw Error(kBadInput, file + ": its lines end in a carriage return alone (CR, as old Mac files do); kq "
+                                      "reads lines ended by LF or CRLF");
 }
 
-constexpr std::string_view kMissingTokens[] = {"", "null", "nan", "na", "n/a", "-"};
+// The candidate the header's first line holds most of, outside quotes.
+char detect_delimiter(std::string_view text)
+{
+    std::size_t commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n') break;
+        commas += c == ',' ? 1 : 0;
+        semicolons += c == ';' ? 1 : 0;
+        tabs += c == '\t' ? 1 : 0;
+    }
+    if (semicolons > commas && semicolons >= tabs) return ';';
+    if (tabs > commas && tabs > semicolons) return '\t';
+    return ',';
+}
 
-std::string fields(std::size_t count) { return std::to_string(count) + (count == 1 ? " field" : " fields"); }
+std::string escaped(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text.substr(0, kShownBytes)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t')
+            shown += "\\t";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (byte < 0x20 || byte == 0x7F) {
+            const char digits[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 15];
+        }
+        else
+            shown += c;
+    }
+    if (text.size() > kShownBytes) shown += "...";
+    return shown;
+}
 
 }  // namespace
+
+constexpr std::string_view kMissingTokens[] = {"", "null", "nan", "na", "n/a", "-"};
 
 bool is_missing(std::string_view cell)
 {
@@ -145,26 +144,123 @@ bool is_missing(std::string_view cell)
     return false;
 }
 
-BarFile BarFile::read(const std::string& path)
+std::string quoted_for_message(std::string_view text)
 {
-    const std::string file = path == "-" ? kStandardInput : path;
-    std::vector<Record> records = parse_records(file, read_whole(path));
-    if (records.empty())
-        throw Error(kBadInput,
-                    file + ": the file is empty; expected a header row such as date,open,high,low,close,volume");
-    if (records.size() == 1) throw Error(kBadInput, file + ": no rows of data after the header");
+    std::string shown(1, '"');
+    shown += escaped(text);
+    shown += '"';
+    if (text.size() > kShownBytes) shown += " (" + std::to_string(text.size()) + " bytes)";
+    return shown;
+}
 
-    BarFile bars;
-    bars.file_ = file;
-    bars.header_ = std::move(records.front().fields);
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        Record& record = records[r];
-        if (record.fields.size() != bars.header_.size())
-            throw Error(kBadInput, file + ":" + std::to_string(record.line) + ": " + fields(record.fields.size()) +
-                                       ", but the header has " + fields(bars.header_.size()));
-        bars.rows_.push_back(Row{record.line, std::move(record.fields)});
+std::string_view Field::value(std::string& scratch) const
+{
+    if (!doubled_quote) return text;
+    scratch.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        scratch += text[i];
+        if (text[i] == '"') ++i;
     }
-    return bars;
+    return scratch;
+}
+
+BarFile BarFile::read(const std::string& path, Dialect dialect)
+{
+    BarFile bars;
+    bars.file_ = path == "-" ? kStandardInput : path;
+    bars.text_ = read_whole(path, bars.file_);
+    const std::string_view text = bars.text_;
+    refuse_unreadable(bars.file_, text);
+    if (text.starts_with("\xEF\xBB\xBF")) bars.bom_ = 3;  // a UTF-8 byte order mark
+    bars.delimiter_ = dialect.delimiter != 0 ? dialect.delimiter : detect_delimiter(text.substr(bars.bom_));
+    bars.decimal_ = dialect.decimal;
+
+    // Blank lines before the header hold nothing.
+    std::vector<Field> fields;
+    std::size_t line = 1;
+    std::size_t offset = bars.bom_;
+    while (offset < text.size()) {
+        const std::size_t next = bars.split(offset, fields, line);
+        const bool blank = fields.size() == 1 && fields[0].text.empty() && !fields[0].quoted;
+        offset = next;
+        if (blank) continue;
+        std::string scratch;
+        for (const Field& field : fields) bars.header_.emplace_back(field.value(scratch));
+        bars.body_ = offset;
+        bars.body_line_ = line;
+        return bars;
+    }
+    throw Error(kBadInput,
+                bars.file_ + ": the file is empty; expected a header row such as date,open,high,low,close,volume");
+}
+
+// RFC 4180 records: fields separated by the delimiter, rows by LF or CRLF, a
+// field in double quotes may hold delimiters, line breaks and doubled quotes.
+// Unquoted fields lose surrounding blanks.
+std::size_t BarFile::split(std::size_t offset, std::vector<Field>& fields, std::size_t& line) const
+{
+    const std::string_view text = text_;
+    const std::size_t end = text.size();
+    const char delimiter = delimiter_;
+    const std::size_t record_line = line;
+    fields.clear();
+    std::size_t i = offset;
+    for (;;) {
+        Field field;
+        if (i < end && text[i] == '"') {
+            field.quoted = true;
+            const std::size_t start = ++i;
+            for (;; ++i) {
+                if (i == end)
+                    throw Error(kBadInput,
+                                file_ + ":" + std::to_string(record_line) + ": a quoted field is not closed");
+                if (text[i] == '"') {
+                    if (i + 1 < end && text[i + 1] == '"') {
+                        field.doubled_quote = true;
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                if (text[i] == '\n') ++line;
+            }
+            field.text = text.substr(start, i - start);
+            ++i;
+            while (i < end && text[i] != delimiter && (is_blank(text[i]) || text[i] == '\r')) ++i;
+            if (i < end && text[i] != delimiter && text[i] != '\n')
+                throw Error(kBadInput,
+                            file_ + ":" + std::to_string(line) + ": text after the closing quote of a field");
+        }
+        else {
+            const std::size_t start = i;
+            while (i < end && text[i] != delimiter && text[i] != '\n') ++i;
+            std::string_view raw = text.substr(start, i - start);
+            if (!raw.empty() && raw.back() == '\r' && (i == end || text[i] == '\n')) raw.remove_suffix(1);
+            field.text = trimmed(raw);
+        }
+        fields.push_back(field);
+        if (i < end && text[i] == delimiter) {
+            ++i;
+            continue;
+        }
+        if (i < end) {  // the line break that ends the record
+            ++i;
+            ++line;
+        }
+        return i;
+    }
+}
+
+std::size_t BarFile::split(std::size_t offset, std::vector<Field>& fields) const
+{
+    std::size_t line = 0;
+    return split(offset, fields, line);
+}
+
+std::size_t BarFile::line_of(std::size_t offset) const
+{
+    return 1 + static_cast<std::size_t>(
+                   std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 std::optional<std::size_t> BarFile::find(std::string_view name) const
@@ -174,7 +270,7 @@ std::optional<std::size_t> BarFile::find(std::string_view name) const
         if (!same_name(header_[c], name)) continue;
         if (found)
             throw Error(kBadInput, file_ + ":1: columns " + std::to_string(*found + 1) + " and " +
-                                       std::to_string(c + 1) + " are both named " + in_quotes(name));
+                                       std::to_string(c + 1) + " are both named " + quoted_for_message(name));
         found = c;
     }
     return found;
@@ -183,65 +279,20 @@ std::optional<std::size_t> BarFile::find(std::string_view name) const
 std::size_t BarFile::column(std::string_view name) const
 {
     if (const std::optional<std::size_t> found = find(name)) return *found;
-    std::string names;
-    for (const std::string& header_name : header_) names += (names.empty() ? "" : ",") + header_name;
-    throw Error(kBadInput, file_ + ":1: no column " + in_quotes(name) + " in the header (" + names + ")");
-}
-
-void BarFile::drop_rows_missing(const std::vector<std::size_t>& columns)
-{
-    std::erase_if(rows_, [&columns](const Row& row) {
-        for (const std::size_t column : columns)
-            if (is_missing(row.cells[column])) return true;
-        return false;
-    });
-}
-
-template <class Number>
-std::vector<Number> BarFile::numbers(std::size_t column, Missing missing, const char* expected, const char* type) const
-{
-    std::vector<Number> values;
-    values.reserve(rows_.size());
-    for (const Row& row : rows_) {
-        const std::string& text = row.cells[column];
-        const bool absent = is_missing(text);
-        if constexpr (std::is_floating_point_v<Number>) {
-            if (absent && missing == Missing::nan) {
-                values.push_back(std::numeric_limits<Number>::quiet_NaN());
-                continue;
-            }
-        }
-        Number value{};
-        const char* const last = text.data() + text.size();
-        const std::from_chars_result parsed = std::from_chars(text.data(), last, value);
-        if (absent || parsed.ec != std::errc{} || parsed.ptr != last) {
-            const std::string where = file_ + ":" + std::to_string(row.line) + ": column " +
-                                      std::to_string(column + 1) + " (" + header_[column] + "): ";
-            const std::string cell = text.empty() ? std::string("empty cell") : in_quotes(text);
-            if (absent && std::is_floating_point_v<Number>)
-                throw Error(kBadInput, where + cell +
-                                           ", a missing value: --missing nan passes it as NaN, --missing skip "
-                                           "drops its bar");
-            if (absent)
-                throw Error(kBadInput, where + cell + ", a missing value: " + expected +
-                                           " has no NaN; --missing skip drops its bar");
-            if (parsed.ec == std::errc::result_out_of_range)
-                throw Error(kBadInput, where + in_quotes(text) + " is out of the range of " + type);
-            throw Error(kBadInput, where + in_quotes(text) + " is not " + expected);
-        }
-        values.push_back(value);
+    std::size_t number = 0;
+    const std::from_chars_result parsed = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (!name.empty() && name.front() != '-' && name.front() != '+' && parsed.ec == std::errc{} &&
+        parsed.ptr == name.data() + name.size()) {
+        if (number >= 1 && number <= header_.size()) return number - 1;
+        throw Error(kBadInput, file_ + ":1: no column " + std::string(name) + ": the header has " +
+                                   std::to_string(header_.size()) + (header_.size() == 1 ? " column" : " columns"));
     }
-    return values;
-}
-
-std::vector<double> BarFile::doubles(std::size_t column, Missing missing) const
-{
-    return numbers<double>(column, missing, "a number", "a double");
-}
-
-std::vector<int> BarFile::ints(std::size_t column) const
-{
-    return numbers<int>(column, Missing::error, "a whole number", "an int");
+    std::string names;
+    for (const std::string& header_name : header_) {
+        if (!names.empty()) names += ',';
+        names += escaped(header_name);
+    }
+    throw Error(kBadInput, file_ + ":1: no column " + quoted_for_message(name) + " in the header (" + names + ")");
 }
 
 std::string format_double(double value)

@@ -8,10 +8,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "api/indicator_table.h"
 #include "describe.h"
 #include "error.h"
+#include "man_page.h"
+#include "output.h"
 #include "request.h"
 #include "run.h"
 
@@ -24,7 +27,11 @@ constexpr const char* kExitStatus =
     "written); 2 the library refused a call (its message is shown).";
 
 constexpr const char* kOwnOptions =
-    "kq's own options (--output, --output-dir, --jobs, --missing, --raw) may come before or after the command. ";
+    "kq's own options (--output, --output-dir, --jobs, --missing, --raw, --delimiter, --decimal, --high, --low, "
+    "--close, --open, --volume, --reverse, --skip-existing) may come before or after the command. ";
+
+// The inputs that --high and the like choose a column for, wherever they are read.
+constexpr const char* kMappedColumns[] = {"high", "low", "close", "open", "volume"};
 
 constexpr const char* kFilesHelp = "the CSV files of bars (- for standard input); several need --output-dir";
 
@@ -53,9 +60,9 @@ void add_input_options(CLI::App& app, const api::Input& input, Source& source)
 int run_command_line(int argc, char** argv)
 {
     CLI::App app{"Computes the kq_inds indicators over CSV files of daily bars (a header row, columns found by name, "
-                 "e.g. date,open,high,low,close,volume) and writes them as CSV. kq loads no library (there is no "
-                 "--library): it computes with its own copy of the library's core, bit for bit what the exports "
-                 "return.",
+                 "e.g. date,open,high,low,close,volume; the rows oldest first) and writes them as CSV. kq loads no "
+                 "library (there is no --library): it computes with its own copy of the library's core, bit for bit "
+                 "what the exports return.",
                  "kq"};
     app.set_version_flag("--version", "kq " KQ_INDS_VERSION);
     app.footer(kExitStatus);
@@ -72,9 +79,48 @@ int run_command_line(int argc, char** argv)
                    "write one CSV per input file into DIR, under the input's file name; files run in parallel")
         ->type_name("DIR")
         ->excludes(output_option);
-    app.add_option("-j,--jobs", settings.jobs, "with --output-dir, files computed at once (default: one per processor)")
+    int jobs = 0;
+    app.add_option("-j,--jobs", jobs,
+                   "threads at once: files with --output-dir, and within a file the indicators and blocks of rows "
+                   "(default: one per processor)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                int value = 0;
+                return CLI::detail::lexical_cast(text, value) && value >= 1 ? std::string()
+                                                                            : std::string("N must be at least 1");
+            },
+            "", ""));
+    app.add_flag("--skip-existing", settings.skip_existing,
+                 "keep an output that is complete and newer than its input instead of computing it again (resumes a "
+                 "batch)");
+    std::string delimiter;
+    app.add_option("--delimiter", delimiter,
+                   "the character between cells: , ; tab or another one (default: the one of , ; and tab the header "
+                   "holds most)")
+        ->type_name("C")
+        ->transform(CLI::Validator(
+            [](std::string& text) {
+                if (text == "tab" || text == "\\t") text = "\t";
+                return text.size() == 1 && text != "\"" && text != "\n" && text != "\r"
+                           ? std::string()
+                           : std::string("a single character (or tab) other than a quote or a line break");
+            },
+            "", ""));
+    std::string decimal = ".";
+    app.add_option("--decimal", decimal, "the decimal mark of the numbers read: . or , (1,5 for 1.5)")
+        ->type_name("C")
+        ->check(CLI::IsMember({".", ","}))
+        ->capture_default_str();
+    std::map<std::string, std::string> mapped;
+    for (const char* name : kMappedColumns)
+        app.add_option("--" + std::string(name), mapped[name],
+                       "the column of the " + std::string(name) +
+                           " series, by name or number from 1, for every indicator that reads it (default: " + name +
+                           ")")
+            ->type_name("COLUMN");
+    app.add_flag("--reverse", settings.reading.reverse,
+                 "the rows run newest first: read them from the last one up (the output is oldest first)");
     const std::map<std::string, Missing> missing_modes{
         {"error", Missing::error}, {"nan", Missing::nan}, {"skip", Missing::skip}};
     std::string missing = "error";
@@ -109,15 +155,25 @@ int run_command_line(int argc, char** argv)
                 ->capture_default_str();
     }
 
+    // Not an option of its own, which would show in the help it is made from.
+    if (argc == 2 && std::string_view(argv[1]) == "--man-page") {
+        write_man_page(app, std::cout);
+        return kSuccess;
+    }
     try {
         app.parse(argc, argv);
     }
     catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? kSuccess : kBadInput;
     }
+    settings.jobs = static_cast<unsigned>(jobs);
+    if (!delimiter.empty()) settings.dialect.delimiter = delimiter.front();
+    settings.dialect.decimal = decimal.front();
+    for (const auto& [name, column] : mapped)
+        if (!column.empty()) settings.reading.columns[name] = column;
     if (!output.empty()) settings.output = output;
     if (!output_dir.empty()) settings.output_dir = output_dir;
-    settings.missing = missing_modes.at(missing);
+    settings.reading.missing = missing_modes.at(missing);
 
     if (list->parsed()) {
         list_indicators(std::cout);
@@ -127,6 +183,7 @@ int run_command_line(int argc, char** argv)
     if (all->parsed()) {
         settings.files = all_files;
         settings.keep_computed = true;
+        settings.every_column = true;
         for (const api::Indicator& indicator : api::indicators()) requests.push_back(default_request(indicator));
     }
     for (const Command& command : commands) {
@@ -143,6 +200,7 @@ int run_command_line(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    kq::host::remove_outputs_on_signals();
     try {
         return kq::host::run_command_line(argc, argv);
     }

@@ -15,7 +15,10 @@ namespace kq::host {
 static_assert(sizeof(SRWLOCK) == sizeof(void*));
 
 void Mutex::lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+bool Mutex::try_lock() { return TryAcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)) != 0; }
 void Mutex::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+
+void yield_thread() { SwitchToThread(); }
 
 unsigned processor_count()
 {
@@ -47,6 +50,8 @@ void run_on_threads(unsigned workers, const std::function<void()>& work)
 }
 
 #else
+
+void yield_thread() { std::this_thread::yield(); }
 
 unsigned processor_count()
 {

@@ -19,6 +19,7 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
     void lock();
+    bool try_lock();
     void unlock();
 
 private:
@@ -27,6 +28,9 @@ private:
 #else
 using Mutex = std::mutex;
 #endif
+
+// Lets other threads run before this one goes on.
+void yield_thread();
 
 // Logical processors this process may run on; at least 1.
 unsigned processor_count();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -320,30 +322,25 @@ const Defaults* find_defaults(const std::string& name)
     return nullptr;
 }
 
-// date, the inputs in the file's order, one column per export in table order.
+// Every column of the file as written, then one column per export in table order.
 TEST_F(Kq, AllHasOneColumnPerExport)
 {
     const Outcome run = kq({"all", data_file("msft.csv")});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> expected = {"date"};
-    for (const std::string input : {"open", "high", "low", "close", "volume"}) {
-        bool used = false;
-        for (const api::Indicator& indicator : api::indicators()) {
-            const Defaults* entry = find_defaults(std::string(indicator.export_name));
-            ASSERT_NE(entry, nullptr) << indicator.export_name << " has no test case here";
-            for (const std::string& name : entry->inputs) used = used || name == input;
-        }
-        if (used) expected.push_back(input);
+    const Bars bars(data_file("msft.csv"));
+    std::vector<std::string> expected = split(bars.header);
+    for (const api::Indicator& indicator : api::indicators()) {
+        ASSERT_NE(find_defaults(std::string(indicator.export_name)), nullptr)
+            << indicator.export_name << " has no test case here";
+        expected.emplace_back(indicator.export_name);
     }
-    for (const api::Indicator& indicator : api::indicators()) expected.emplace_back(indicator.export_name);
     const Csv csv(run.out);
     EXPECT_EQ(csv.header, expected);
     ASSERT_EQ(csv.rows.size(), 249u);
-    EXPECT_EQ(csv.rows.front().front(), "2000-09-27");
-    EXPECT_EQ(csv.rows.back().front(), "2001-09-27");
-    const Bars bars(data_file("msft.csv"));
-    for (std::size_t c = 1; c < expected.size() - api::indicators().size(); ++c)
-        EXPECT_TRUE(same_doubles(csv.doubles(expected[c], false), bars.column(expected[c]))) << expected[c];
+    for (std::size_t row = 0; row < csv.rows.size(); ++row) {
+        const std::vector<std::string> cells(csv.rows[row].begin(), csv.rows[row].begin() + 6);
+        ASSERT_EQ(join(cells), bars.lines[row]) << row;
+    }
 }
 
 void PrintTo(const Defaults& entry, std::ostream* os) { *os << entry.name; }
@@ -407,7 +404,7 @@ std::string with_holes(const std::string& file)
 Outcome expected_all(const Bars& bars, bool raw)
 {
     std::vector<Computed> columns;
-    Outcome expected{0, "date,high,low,close,volume", ""};
+    Outcome expected{0, bars.header, ""};
     for (const Defaults& entry : defaults()) {
         columns.push_back(compute(bars, entry.call));
         expected.out += ',';
@@ -419,11 +416,7 @@ Outcome expected_all(const Bars& bars, bool raw)
     }
     expected.out += "\n";
     for (std::size_t row = 0; row < static_cast<std::size_t>(bars.size); ++row) {
-        expected.out += bars.dates[row];
-        for (const double value : {bars.high[row], bars.low[row], bars.close[row], bars.volume[row]}) {
-            expected.out += ',';
-            expected.out += shortest(value);
-        }
+        expected.out += bars.lines[row];
         for (const Computed& column : columns) {
             expected.out += ',';
             if (column.refusal) continue;
@@ -434,6 +427,61 @@ Outcome expected_all(const Bars& bars, bool raw)
         expected.out += '\n';
     }
     return expected;
+}
+
+// A refusal's note of the bar where its first refused window ends: where it
+// starts in a line, and the date it names.
+struct Note {
+    std::size_t at = std::string::npos;
+    std::string date;
+};
+
+Note note_in(const std::string& line)
+{
+    const std::string opening = " (the first window refused ends at \"";
+    Note note;
+    const std::size_t at = line.find(opening);
+    const std::size_t date_end = line.find("\" on line ", at);
+    if (at == std::string::npos || date_end == std::string::npos || !line.ends_with(")")) return note;
+    note.at = at;
+    note.date = line.substr(at + opening.size(), date_end - at - opening.size());
+    return note;
+}
+
+// The messages without those notes.
+std::string without_bars(const std::string& err)
+{
+    std::string stripped;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) stripped += line.substr(0, note_in(line).at) + "\n";
+    return stripped;
+}
+
+// kq's messages with the bar each refusal names checked against the core:
+// with the bars up to it, the call is refused alike; with one fewer, it
+// computes. Returns the messages without those notes.
+std::string checked_bars(const std::string& err, const Bars& bars)
+{
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const Note note = note_in(line);
+        if (note.at == std::string::npos) continue;
+        const std::size_t failed = line.find(" failed: ");
+        const std::string name = line.substr(4, failed - 4);
+        const std::string message = line.substr(failed + 9, note.at - failed - 9);
+        const Defaults* entry = find_defaults(name);
+        const auto at = std::find(bars.dates.begin(), bars.dates.end(), note.date);
+        if (entry == nullptr || at == bars.dates.end()) {
+            ADD_FAILURE() << line;
+            continue;
+        }
+        Bars prefix = bars;
+        prefix.size = static_cast<int>(at - bars.dates.begin()) + 1;
+        EXPECT_EQ(compute(prefix, entry->call).refusal, message) << line;
+        --prefix.size;
+        EXPECT_EQ(compute(prefix, entry->call).refusal, std::nullopt) << line;
+    }
+    return without_bars(err);
 }
 
 // Byte for byte what the core computes, NaN signs included, on the bundled
@@ -460,7 +508,7 @@ TEST_F(Kq, AllWritesTheCoresValuesToTheByte)
                 const Outcome expected = expected_all(bars, raw);
                 const std::string label = std::string(name) + " " + ::testing::PrintToString(arguments);
                 EXPECT_EQ(run.status, expected.status) << label;
-                EXPECT_EQ(run.err, expected.err) << label;
+                EXPECT_EQ(checked_bars(run.err, bars), expected.err) << label;
                 EXPECT_TRUE(run.out == expected.out) << label;
                 refusals += expected.status == 2 ? 1 : 0;
             }
@@ -581,7 +629,7 @@ TEST_P(KqRefusal, ReportsTheCoresMessage)
     arguments.insert(arguments.end(), {data_file("msft.csv"), "--output", "out.csv"});
     const Outcome run = kq(arguments);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "kq: " + refusal.name + " failed: " + *message + "\n");
+    EXPECT_EQ(run.err, "kq: " + refusal.name + " failed: " + *message + "\nkq: out.csv was not written\n");
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists("out.csv"));
 }
@@ -612,13 +660,431 @@ TEST_F(Kq, WarmUpBarsAreEmptyCellsOrWithRawTheMarker)
         "date,close,kq_cmo\nd0,10,3.4e+38\nd1,11,3.4e+38\nd2,10,0\nd3,10,-100\nd4,12,100\nd5,11,33.33333333333333\n");
 }
 
-// Columns by name in any order or case, extra columns, quotes, CRLF, blank lines.
+// Columns by name in any order or case, extra columns, quotes, CRLF, blank
+// lines, a byte order mark before whichever column comes first.
 TEST_F(Kq, ReadsCsvAsWritten)
 {
-    write_file("bars.csv", "\xEF\xBB\xBFnote,Close,Date\r\n\"a, b\",10,d0\r\n\r\nx,\"11\",d1\r\n y , 10.5 ,d2\r\n");
-    const Outcome run = kq({"cmo", "--period", "1", "bars.csv"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Date,Close,kq_cmo\nd0,10,\nd1,11,100\nd2,10.5,-100\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xEF\xBB\xBFnote,Close,Date\r\n\"a, b\",10,d0\r\n\r\nx,\"11\",d1\r\n y , 10.5 ,d2\r\n",
+         "Date,Close,kq_cmo\nd0,10,\nd1,11,100\nd2,10.5,-100\n"},
+        {"\xEF\xBB\xBF"
+         "date,close\nd0,10\nd1,11\n",
+         "date,close,kq_cmo\nd0,10,\nd1,11,100\n"},
+        {"\xEF\xBB\xBF"
+         "close,date\n10,d0\n11,d1\n",
+         "date,close,kq_cmo\nd0,10,\nd1,11,100\n"},
+        {"\xEF\xBB\xBF\"date\",\"close\"\nd0,10\nd1,11\n", "date,close,kq_cmo\nd0,10,\nd1,11,100\n"},
+    };
+    for (const auto& [contents, expected] : cases) {
+        write_file("bars.csv", contents);
+        const Outcome run = kq({"cmo", "--period", "1", "bars.csv"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+// ; and tab found from the header or given, decimal commas: the same bars,
+// the same output as the plain file's.
+TEST_F(Kq, ReadsOtherDialects)
+{
+    const std::string plain = read_file(data_file("msft.csv"));
+    const auto replaced = [&](const std::vector<std::pair<char, char>>& swaps) {
+        std::string text = plain;
+        for (char& c : text)
+            for (const auto& [from, to] : swaps)
+                if (c == from) {
+                    c = to;
+                    break;
+                }
+        return text;
+    };
+    const std::string expected = kq({"mo", data_file("msft.csv")}).out;
+    const struct {
+        std::string contents;
+        std::vector<std::string> options;
+    } cases[] = {
+        {replaced({{',', ';'}}), {}},
+        {replaced({{',', '\t'}}), {}},
+        {replaced({{',', ';'}, {'.', ','}}), {"--decimal", ","}},
+        {replaced({{',', '\t'}, {'.', ','}}), {"--decimal", ",", "--delimiter", "tab"}},
+        {replaced({{',', '|'}}), {"--delimiter", "|"}},
+    };
+    for (const auto& c : cases) {
+        write_file("in.csv", c.contents);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"mo", "in.csv"});
+        const Outcome run = kq(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == expected) << ::testing::PrintToString(arguments) << "\n" << run.out.substr(0, 200);
+    }
+    // kq all carries the cells, not the line ends.
+    std::string crlf;
+    for (const char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write_file("in.csv", crlf);
+    EXPECT_TRUE(kq({"all", "in.csv"}).out == kq({"all", data_file("msft.csv")}).out);
+    // A decimal point where commas are the mark is never read as one.
+    write_file("in.csv", "date;close\nd0;1,5\nd1;1.5\n");
+    const Outcome point = kq({"cmo", "--decimal", ",", "in.csv"});
+    EXPECT_EQ(point.status, 1);
+    EXPECT_EQ(point.err, "kq: in.csv:3: column 2 (close): \"1.5\" is not a number\n");
+}
+
+// --high and the like, by name or number, reach every indicator that reads
+// the input, kq all among them.
+TEST_F(Kq, MapsColumnsForEveryIndicator)
+{
+    std::string text = read_file(data_file("msft.csv"));
+    const std::string renamed = "Day,O,H,L,C,V";
+    text.replace(0, text.find('\n'), renamed);
+    write_file("in.csv", text);
+    const std::vector<std::string> mapping = {"--high", "H",        "--low", "4",      "--close",
+                                              "C",      "--volume", "6",     "--open", "O"};
+    for (const char* command : {"all", "mo", "demark", "rwihi", "rwilo", "reactivity", "cmo", "redunhaar"}) {
+        std::vector<std::string> arguments = mapping;
+        arguments.insert(arguments.end(), {command, "in.csv"});
+        const Outcome mapped = kq(arguments);
+        ASSERT_EQ(mapped.status, 0) << command << ": " << mapped.err;
+        const Outcome plain = kq({command, data_file("msft.csv")});
+        const Csv mapped_csv(mapped.out), plain_csv(plain.out);
+        ASSERT_EQ(mapped_csv.rows.size(), plain_csv.rows.size());
+        for (const api::Indicator& indicator : api::indicators()) {
+            const std::string name(indicator.export_name);
+            if (std::find(plain_csv.header.begin(), plain_csv.header.end(), name) == plain_csv.header.end()) continue;
+            EXPECT_TRUE(same_doubles(mapped_csv.doubles(name, false), plain_csv.doubles(name, false)))
+                << command << " " << name;
+        }
+    }
+    const Outcome open = kq({"--open", "O", "cmo", "--column", "open", "in.csv"});
+    EXPECT_EQ(open.status, 0) << open.err;
+    EXPECT_EQ(Csv(open.out).header, (std::vector<std::string>{"O", "kq_cmo"}));
+    const Outcome missing = kq({"mo", "in.csv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "kq: in.csv:1: no column \"high\" in the header (" + renamed +
+                               "); --high COLUMN names the one that holds it\n");
+    const Outcome beyond = kq({"--high", "7", "mo", "in.csv"});
+    EXPECT_EQ(beyond.err, "kq: in.csv:1: no column 7: the header has 6 columns\n");
+}
+
+// Dates newest first are refused, naming the rows, or read bottom up with
+// --reverse; each format is compared only as far as it can be.
+TEST_F(Kq, RowsRunOldestFirst)
+{
+    const Bars msft(data_file("msft.csv"));
+    std::string reversed = msft.header + "\n";
+    for (std::size_t i = msft.lines.size(); i-- > 0;) reversed += msft.lines[i] + "\n";
+    write_file("reversed.csv", reversed);
+    const Outcome refused = kq({"mo", "reversed.csv"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "kq: reversed.csv: its rows run newest first (\"2001-09-27\" on line 2, then "
+                           "\"2001-09-26\" on line 3); kq reads bars oldest first: --reverse reads the file from its "
+                           "last row up\n");
+    for (const char* command : {"mo", "all"}) {
+        const Outcome read_up = kq({"--reverse", command, "reversed.csv"});
+        EXPECT_EQ(read_up.status, 0) << read_up.err;
+        EXPECT_TRUE(read_up.out == kq({command, data_file("msft.csv")}).out) << command;
+    }
+    const Outcome needless = kq({"--reverse", "mo", data_file("msft.csv")});
+    EXPECT_EQ(needless.status, 1);
+    EXPECT_NE(needless.err.find("--reverse, but its rows run oldest first"), std::string::npos) << needless.err;
+
+    // Two dates in file order, and whether kq takes them as newest first.
+    const struct {
+        const char* first;
+        const char* second;
+        bool newest_first;
+    } cases[] = {
+        {"2024-03-02", "2024-03-01", true},
+        {"2024-03-01", "2024-03-02", false},
+        {"2024/12/31", "2024/01/01", true},
+        {"2024-03-01 10:00", "2024-03-01 09:30", true},
+        {"2024-03-01T09:30:00", "2024-03-01T10:00:00", false},
+        {"2024-03-01 10:00+01:00", "2024-03-01 09:30+00:00", false},  // zones differ: the times are not compared
+        {"2024-03-01 10:00", "2024-03-01", false},                    // one has no time
+        {"03/02/2024", "02/03/2024", false},                          // which is the day? the file does not say
+        {"12/31/2024", "01/02/2024", true},                           // years differ whatever the order
+        {"1/5/2025", "12/31/2024", true},
+        {"31.01.2024", "01.02.2024", false},
+        {"3/1/2024 2:00 PM", "3/1/2024 9:00 AM", true},
+        {"1709280000", "1709193600", true},
+        {"20240302", "20240301", true},
+        {"d1", "d0", false},
+        {"2024-03-02", "03/01/2024", false},  // formats differ
+    };
+    for (const auto& c : cases) {
+        write_file("in.csv", std::string("date,close\n") + c.first + ",1\n" + c.second + ",2\n");
+        const Outcome run = kq({"cmo", "--period", "1", "in.csv"});
+        EXPECT_EQ(run.status, c.newest_first ? 1 : 0) << c.first << " " << c.second << ": " << run.err;
+    }
+    // A day above 12 further down settles the order of the fields.
+    const std::pair<const char*, bool> settled[] = {{"13/03/2024", false}, {"03/13/2024", true}};
+    for (const auto& [later, newest_first] : settled) {
+        write_file("in.csv", std::string("date,close\n03/02/2024,1\n02/03/2024,2\n") + later + ",3\n");
+        EXPECT_EQ(kq({"cmo", "--period", "1", "in.csv"}).status, newest_first ? 1 : 0) << later;
+    }
+}
+
+// A 12-bar halt in the middle of the series: the refusal names where the
+// first refused window ends, the core's message unchanged before it.
+TEST_F(Kq, RefusalNamesTheBarWhereTheDataFails)
+{
+    const Bars msft(data_file("msft.csv"));
+    std::string text = msft.header + "\n";
+    for (std::size_t i = 0; i < msft.lines.size(); ++i) {
+        std::vector<std::string> cells = split(msft.lines[i]);
+        if (i >= 100 && i < 112) cells = {cells[0], "50", "50", "50", "50", "0"};
+        text += join(cells) + "\n";
+    }
+    write_file("halt.csv", text);
+    const Bars halt("halt.csv");
+    const std::optional<std::string> message = compute(halt, mo(10, 20)).refusal;
+    ASSERT_TRUE(message);
+    const Outcome run = kq({"mo", "halt.csv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "kq: kq_mo failed: " + *message + " (the first window refused ends at \"" + msft.dates[109] +
+                           "\" on line 111)\n");
+    EXPECT_EQ(checked_bars(run.err, halt), "kq: kq_mo failed: " + *message + "\n");
+    // Refused whatever the bars: no bar is named.
+    const Outcome short_file = kq({"cmo", "--period", "300", data_file("msft.csv")});
+    EXPECT_EQ(short_file.err, "kq: kq_cmo failed: CMO::Period is too large for array size\n");
+}
+
+// Files kq cannot read as they are, named for what they are; cells quoted
+// in a message escaped and cut short.
+TEST_F(Kq, NamesWhatItCannotRead)
+{
+    const std::string long_cell(300, '7');
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\xFF\xFE"
+                     "d\0a\0t\0e\0",
+                     10),
+         "in.csv: the file is UTF-16 (little-endian); kq reads UTF-8 or ASCII: save it as UTF-8"},
+        {std::string("d\0a\0t\0e\0", 8),
+         "in.csv: the file is UTF-16 (little-endian); kq reads UTF-8 or ASCII: save it as UTF-8"},
+        {std::string("\xFE\xFF\0d\0a", 6),
+         "in.csv: the file is UTF-16 (big-endian); kq reads UTF-8 or ASCII: save it as UTF-8"},
+        {"date,close\rd0,1\rd1,2\r",
+         "in.csv: its lines end in a carriage return alone (CR, as old Mac files do); kq reads lines ended by LF or "
+         "CRLF"},
+        {std::string("date,close\nd0,1\nd1,1") + '\0' + "5\n",
+         "in.csv:3: column 2 (close): \"1\\x005\" is not a number"},
+        {"date,close\nd0,1\nd1,\"1\t\x7f\"\n", "in.csv:3: column 2 (close): \"1\\t\\x7f\" is not a number"},
+        {"date,close\nd0,1\nd1,x" + long_cell + "\n",
+         "in.csv:3: column 2 (close): \"x" + long_cell.substr(0, 47) + "...\" (301 bytes) is not a number"},
+    };
+    for (const auto& [contents, message] : cases) {
+        write_file("in.csv", contents);
+        const Outcome run = kq({"cmo", "in.csv"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "kq: " + message + "\n");
+    }
+}
+
+// The output never replaces its own input, under any name.
+TEST_F(Kq, RefusesToOverwriteItsInput)
+{
+    const std::string bars = read_file(data_file("msft.csv"));
+    write_file("in.csv", bars);
+    std::filesystem::create_symlink("in.csv", "link.csv");
+    std::filesystem::create_hard_link("in.csv", "hard.csv");
+    for (const char* output : {"in.csv", "./in.csv", "link.csv", "hard.csv"}) {
+        const Outcome run = kq({"all", "in.csv", "-o", output});
+        EXPECT_EQ(run.status, 1) << output;
+        EXPECT_EQ(run.err, std::string("kq: in.csv: its output ") + output + " would overwrite it\nkq: " + output +
+                               " was not written\n");
+        EXPECT_EQ(read_file("in.csv"), bars);
+    }
+    // Through a link to another file, the file it links to is written.
+    write_file("old.csv", "stale\n");
+    std::filesystem::create_symlink("old.csv", "out.csv");
+    EXPECT_EQ(kq({"all", "in.csv", "-o", "out.csv"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("out.csv"));
+    EXPECT_EQ(read_file("old.csv"), kq({"all", "in.csv"}).out);
+}
+
+// Every file the directory holds after a run, temporary ones included.
+std::set<std::string> listed(const std::string& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// An output that fails leaves what was there before, and no temporary file;
+// the message gives the system's reason and says what was not written.
+TEST_F(Kq, OutputsAppearWholeOrNotAtAll)
+{
+    write_file("in.csv", read_file(data_file("msft.csv")));
+    write_file("out.csv", "an earlier run\n");
+    const Outcome refused = kq({"mo", "--resolution", "2", "in.csv", "-o", "out.csv"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.ends_with("\nkq: out.csv was not written\n")) << refused.err;
+    EXPECT_EQ(read_file("out.csv"), "an earlier run\n");
+    EXPECT_EQ(listed("."), (std::set<std::string>{"in.csv", "out.csv"}));
+
+    write_file("plain", "");
+    const std::pair<std::vector<std::string>, std::string> failures[] = {
+        {{"all", "in.csv", "-o", "plain/out.csv"},
+         "kq: cannot write plain/out.csv: Not a directory\nkq: plain/out.csv was not written\n"},
+        {{"all", "in.csv", "-o", "none/out.csv"},
+         "kq: cannot write none/out.csv: No such file or directory\nkq: none/out.csv was not written\n"},
+        {{"all", "in.csv", "--output-dir", "plain"}, "kq: cannot create plain: Not a directory\n"},
+    };
+    for (const auto& [arguments, err] : failures) {
+        const Outcome run = kq(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, err);
+    }
+    EXPECT_EQ(listed("."), (std::set<std::string>{"in.csv", "out.csv", "plain"}));
+
+    const int full =
+        std::system((KQ_INDS_EMULATOR + shell_quoted(KQ_TOOL) + " all in.csv >/dev/full 2>full.err").c_str());
+    EXPECT_EQ(WEXITSTATUS(full), 1);
+    EXPECT_EQ(read_file("full.err"), "kq: cannot write to standard output: No space left on device\n");
+}
+
+// A batch run again after it was cut short computes only what is not
+// complete and newer than its input.
+TEST_F(Kq, SkipExistingResumesABatch)
+{
+    std::filesystem::create_directory("in");
+    std::vector<std::string> arguments = {"cmo", "--skip-existing", "--output-dir", "out"};
+    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"}) {
+        std::filesystem::copy_file(data_file("msft.csv"), std::string("in/") + name);
+        arguments.push_back(std::string("in/") + name);
+    }
+    const Outcome first = kq(arguments);
+    EXPECT_EQ(first.err, "kq: 4 files, 996 bars, 0 refusals, 0 errors; 4 written, 0 skipped, 0 not written\n");
+    const std::string complete = read_file("out/a.csv");
+    // b changed since, c cut short, d gone.
+    std::filesystem::last_write_time("in/b.csv",
+                                     std::filesystem::last_write_time("out/b.csv") + std::chrono::seconds(1));
+    write_file("out/c.csv", complete.substr(0, complete.size() / 2));
+    std::filesystem::remove("out/d.csv");
+    const auto a_written = std::filesystem::last_write_time("out/a.csv");
+    const Outcome again = kq(arguments);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "kq: 4 files, 747 bars, 0 refusals, 0 errors; 3 written, 1 skipped, 0 not written\n");
+    EXPECT_EQ(std::filesystem::last_write_time("out/a.csv"), a_written);
+    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
+        EXPECT_EQ(read_file(std::string("out/") + name), complete) << name;
+}
+
+// Bars enough for several blocks of rows, as a random walk.
+std::string long_series(std::size_t rows)
+{
+    std::string text = "date,open,high,low,close,volume\n";
+    double close = 100;
+    std::uint64_t state = 88172645463325252u;
+    const auto next = [&] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return static_cast<double>(state % 2001) / 1000.0 - 1.0;
+    };
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double open = close;
+        close = std::max(1.0, close + next());
+        const double high = std::max(open, close) + std::abs(next());
+        const double low = std::min(open, close) - std::abs(next());
+        text += 'd';
+        text += std::to_string(i);
+        for (const double value : {open, high, low, close}) text += ',' + shortest(value);
+        text += ',' + std::to_string(1000 + state % 5000) + '\n';
+    }
+    return text;
+}
+
+// --jobs is how many calls run at once, within one file and over a batch,
+// as a build of kq that counts its calls into the core sees; the output is
+// the same to the byte whatever the number.
+TEST_F(Kq, JobsIsHowManyCallsRunAtOnce)
+{
+    write_file("long.csv", long_series(40'000));
+    // The random walk makes the Mobility Oscillator refuse: the same refusal whatever the jobs.
+    const Outcome expected = kq({"all", "long.csv"});
+    const auto most_at_once = [&](const std::vector<std::string>& arguments, bool same_as_expected) {
+        std::filesystem::remove("calls");
+        EXPECT_EQ(setenv("KQ_CALLS_AT_ONCE", "calls", 1), 0);
+        const Outcome run = kq(arguments, KQ_COUNTING_TOOL);
+        unsetenv("KQ_CALLS_AT_ONCE");
+        if (same_as_expected) {
+            EXPECT_EQ(run.status, expected.status);
+            EXPECT_EQ(run.err, expected.err);
+            EXPECT_TRUE(run.out == expected.out) << ::testing::PrintToString(arguments);
+        }
+        else {
+            EXPECT_EQ(run.status, 0) << run.err;
+        }
+        return std::stoi(read_file("calls"));
+    };
+    // A refusal's search for its bar runs on the refused call's thread, one call after another.
+    EXPECT_EQ(most_at_once({"all", "--jobs", "1", "long.csv"}, true), 1);
+    const int four = most_at_once({"all", "--jobs", "4", "long.csv"}, true);
+    EXPECT_GE(four, 2);
+    EXPECT_LE(four, 4);
+    EXPECT_LE(most_at_once({"all", "--jobs", "15", "long.csv"}, true), 8);
+    std::filesystem::create_directory("in");
+    std::vector<std::string> batch = {"cmo", "--output-dir", "out", "--jobs"};
+    for (int k = 0; k < 6; ++k) {
+        std::filesystem::copy_file(data_file("msft.csv"), "in/" + std::to_string(k) + ".csv");
+        batch.push_back("in/" + std::to_string(k) + ".csv");
+    }
+    batch.insert(batch.begin() + 4, "1");
+    EXPECT_EQ(most_at_once(batch, false), 1);
+    batch[4] = "3";
+    const int three = most_at_once(batch, false);
+    EXPECT_GE(three, 2);
+    EXPECT_LE(three, 3);
+}
+
+// A file read in pieces on threads reports its faults as a file read in one
+// does: the first in file order, on its own line.
+TEST_F(Kq, FaultsOfAFileReadInPieces)
+{
+    const std::string series = long_series(60'000);
+    std::vector<std::string> lines;
+    std::istringstream stream(series);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    const struct {
+        std::vector<std::pair<std::size_t, std::string>> rows;  // by bar, replaced
+        std::string message;
+    } cases[] = {
+        {{{50'000, "d,1,2,0.5,x,7"}}, "long.csv:50002: column 5 (close): \"x\" is not a number"},
+        {{{10, "d,1,2,0.5,y,7"}, {50'000, "d,1,2,0.5,x,7"}}, "long.csv:12: column 5 (close): \"y\" is not a number"},
+        {{{5, "d,1,2,0.5,y,7"}, {45'000, "d,1,2"}}, "long.csv:45002: 3 fields, but the header has 6 fields"},
+        // kq all's first indicator reads the close: its fault comes first.
+        {{{20'000, "d,1,z,0.5,1,7"}, {40'000, "d,1,2,0.5,y,7"}},
+         "long.csv:40002: column 5 (close): \"y\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> copy = lines;
+        for (const auto& [row, line] : c.rows) copy.at(row + 1) = line;
+        std::string text;
+        for (const std::string& line : copy) text += line + "\n";
+        write_file("long.csv", text);
+        for (const char* jobs : {"1", "4"}) {
+            const Outcome run = kq({"--jobs", jobs, "all", "long.csv"});
+            EXPECT_EQ(run.status, 1) << jobs;
+            EXPECT_EQ(run.err, "kq: " + c.message + "\n") << jobs;
+        }
+    }
+}
+
+// The manual page is made from the help's own text.
+TEST_F(Kq, ManPageHasTheHelpsText)
+{
+    const Outcome man = kq({"--man-page"});
+    EXPECT_EQ(man.status, 0) << man.err;
+    EXPECT_TRUE(man.out.starts_with(".TH KQ 1 ")) << man.out.substr(0, 100);
+    const auto roff = [](const std::string& text) {
+        std::string escaped;
+        for (const char c : text) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        return escaped;
+    };
+    for (const std::string text : {"--skip-existing", "--delimiter", "--reverse", "keep an output that is complete",
+                                   "kq_dCycleCmo", "Exit status: 0 done"}) {
+        EXPECT_NE(kq({"--help"}).out.find(text), std::string::npos) << text;
+        EXPECT_NE(man.out.find(roff(text)), std::string::npos) << text;
+    }
 }
 
 TEST_F(Kq, RefusesMalformedInput)
@@ -639,7 +1105,7 @@ TEST_F(Kq, RefusesMalformedInput)
          "in.csv:3: column 2 (close): \"1e999\" is out of the range of a double"},
         {"date,close\nd0,1\nd1,2\n",
          {"cmo", "--column", "open"},
-         "in.csv:1: no column \"open\" in the header (date,close)"},
+         "in.csv:1: no column \"open\" in the header (date,close); --open COLUMN names the one that holds it"},
         {"date,close,CLOSE\nd0,1,2\n", {"cmo"}, "in.csv:1: columns 2 and 3 are both named \"close\""},
         {"", {"cmo"}, "in.csv: the file is empty; expected a header row such as date,open,high,low,close,volume"},
         {"\n\n", {"cmo"}, "in.csv: the file is empty; expected a header row such as date,open,high,low,close,volume"},
@@ -747,6 +1213,11 @@ TEST_F(Kq, RefusesABadCommandLine)
         {"cmo", data_file("msft.csv"), "--period", "99999999999"},
         {"all", data_file("msft.csv"), "--bogus"},
         {"--library", "libkq_inds.so", "all", data_file("msft.csv")},
+        {"--jobs", "0", "all", data_file("msft.csv")},
+        {"--jobs", "-1", "all", data_file("msft.csv")},
+        {"all", data_file("msft.csv"), "--jobs", "x"},
+        {"all", data_file("msft.csv"), "--delimiter", "ab"},
+        {"all", data_file("msft.csv"), "--decimal", ";"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const Outcome run = kq(arguments);
@@ -845,7 +1316,8 @@ TEST_F(Kq, AllKeepsTheColumnsThatComputed)
     const Bars bars("flat.csv");
     const Outcome run = kq({"all", "flat.csv"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "kq: kq_mo failed: Mobility Oscillator::Highest is equal to or lower than Lowest\n");
+    EXPECT_EQ(run.err, "kq: kq_mo failed: Mobility Oscillator::Highest is equal to or lower than Lowest (the first "
+                       "window refused ends at \"d9\" on line 11)\n");
     const Csv csv(run.out);
     ASSERT_EQ(csv.rows.size(), 60u);
     for (const Defaults& entry : defaults()) {
@@ -980,8 +1452,8 @@ TEST_F(Kq, BatchReportsEachFileAsItsOwnRunDoes)
         bars += Csv(read_file("single/" + name)).rows.size();
     }
     ASSERT_GT(refusals, 20u);
-    expected_err +=
-        "kq: 24 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) + " refusals, 0 errors\n";
+    expected_err += "kq: 24 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) +
+                    " refusals, 0 errors; 24 written, 0 skipped, 0 not written\n";
 
     std::vector<std::string> arguments = {"all", "--jobs", "8", "--output-dir", "out"};
     arguments.insert(arguments.end(), files.begin(), files.end());
@@ -1008,11 +1480,12 @@ TEST_F(Kq, BatchTellsRepeatedRefusalsOfTheSameMessage)
         const std::string file = "in/" + std::to_string(k) + ".csv";
         std::filesystem::copy_file(data_file("msft.csv"), file);
         arguments.push_back(file);
-        expected += as_in_batch(file, single.err);
+        expected += as_in_batch(file, single.err) + "kq: out/" + std::to_string(k) + ".csv was not written\n";
     }
     const Outcome batch = kq(arguments);
     EXPECT_EQ(batch.status, 2);
-    EXPECT_EQ(batch.err, expected + "kq: 24 files, 5976 bars, 24 refusals, 0 errors\n");
+    EXPECT_EQ(batch.err, expected + "kq: 24 files, 5976 bars, 24 refusals, 0 errors; 0 written, 0 skipped, 24 not "
+                                    "written\n");
     EXPECT_TRUE(std::filesystem::is_empty("out"));
 }
 
@@ -1087,8 +1560,8 @@ TEST_F(Kq, BatchGivesEachRefusalItsOwnMessageOnEightThreads)
         for (std::string line; std::getline(lines, line);) messages.insert(line.substr(line.find(" failed: ")));
     }
     ASSERT_GE(messages.size(), 8u) << ::testing::PrintToString(messages);
-    expected_err +=
-        "kq: 64 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) + " refusals, 0 errors\n";
+    expected_err += "kq: 64 files, " + std::to_string(bars) + " bars, " + std::to_string(refusals) +
+                    " refusals, 0 errors; 64 written, 0 skipped, 0 not written\n";
 
     std::vector<std::string> arguments = {"all", "--missing", "nan", "--jobs", "8", "--output-dir", "out"};
     arguments.insert(arguments.end(), files.begin(), files.end());
@@ -1096,7 +1569,7 @@ TEST_F(Kq, BatchGivesEachRefusalItsOwnMessageOnEightThreads)
         std::filesystem::remove_all("out");
         const Outcome batch = kq(arguments);
         EXPECT_EQ(batch.status, 2);
-        ASSERT_EQ(batch.err, expected_err) << "run " << run;
+        ASSERT_EQ(without_bars(batch.err), expected_err) << "run " << run;
         for (const std::string& file : files) {
             const std::string written = read_file("out/" + std::filesystem::path(file).filename().string());
             ASSERT_TRUE(written == expected_all(Bars(file, Holes::nan), false).out) << file << ", run " << run;
@@ -1118,18 +1591,25 @@ TEST_F(Kq, BatchExitStatusAndWhatItWrites)
         std::vector<std::string> written;
     };
     const Case cases[] = {
-        {{"cmo", "in/good.csv"}, 0, "kq: 1 file, 249 bars, 0 refusals, 0 errors\n", {"good.csv"}},
+        {{"cmo", "in/good.csv"},
+         0,
+         "kq: 1 file, 249 bars, 0 refusals, 0 errors; 1 written, 0 skipped, 0 not written\n",
+         {"good.csv"}},
         {{"cmo", "in/short.csv", "in/good.csv"},
          2,
          "kq: in/short.csv: kq_cmo failed: CMO::Period is too large for array size\n"
-         "kq: 2 files, 251 bars, 1 refusal, 0 errors\n",
+         "kq: out/short.csv was not written\n"
+         "kq: 2 files, 251 bars, 1 refusal, 0 errors; 1 written, 0 skipped, 1 not written\n",
          {"good.csv"}},
         {{"cmo", "in/good.csv", "in/bad.csv", "in/none.csv", "in/short.csv"},
          1,
          "kq: in/bad.csv:2: column 2 (close): \"x\" is not a number\n"
+         "kq: out/bad.csv was not written\n"
          "kq: in/none.csv: cannot open: No such file or directory\n"
+         "kq: out/none.csv was not written\n"
          "kq: in/short.csv: kq_cmo failed: CMO::Period is too large for array size\n"
-         "kq: 4 files, 251 bars, 1 refusal, 2 errors\n",
+         "kq: out/short.csv was not written\n"
+         "kq: 4 files, 251 bars, 1 refusal, 2 errors; 1 written, 0 skipped, 3 not written\n",
          {"good.csv"}},
     };
     for (const Case& c : cases) {
@@ -1164,7 +1644,8 @@ TEST_F(Kq, BatchExitStatusAndWhatItWrites)
     const Outcome over = kq({"cmo", "in/good.csv", "--output-dir", "in"});
     EXPECT_EQ(over.status, 1);
     EXPECT_EQ(over.err, "kq: in/good.csv: its output in/good.csv would overwrite it\n"
-                        "kq: 1 file, 0 bars, 0 refusals, 1 error\n");
+                        "kq: in/good.csv was not written\n"
+                        "kq: 1 file, 0 bars, 0 refusals, 1 error; 0 written, 0 skipped, 1 not written\n");
     EXPECT_EQ(read_file("in/good.csv"), good);
 }
 

@@ -207,6 +207,7 @@ export function readBars(file, text, missing = 'error') {
     dates: date === undefined ? null : rows.map((row) => row.cells[date]),
     open: open < 0 ? null : Float64Array.from(rows, (row) => parseNumber(row.cells[open]).value ?? NaN),
     lines: rows.map((row) => row.line),
+    cells: rows.map((row) => row.cells),
     ...series,
   };
 }

@@ -296,22 +296,16 @@ function showCursor(logical) {
   }));
 }
 
-// What `kq all` writes: the date and time columns, the inputs in the file's
-// order, one column per export; warm-up bars empty. A refused export keeps
-// its column, empty, as kq leaves it.
+// What `kq all` writes: every column of the file as it stands, then one
+// column per export; warm-up bars empty. A refused export keeps its column,
+// empty, as kq leaves it.
 function csvText() {
   const { bars } = state;
-  const inputs = Object.entries(bars.inputColumns).sort((a, b) => a[1] - b[1]);
-  const header = [
-    ...bars.carried.map(({ name }) => csvCell(name)),
-    ...inputs.map(([, c]) => csvCell(bars.header[c])),
-    ...INDICATORS.map((indicator) => indicator.export),
-  ];
+  const header = [...bars.header.map(csvCell), ...INDICATORS.map((indicator) => indicator.export)];
   const rows = [header.join(',')];
   for (let bar = 0; bar < bars.close.length; ++bar) {
     rows.push([
-      ...bars.carried.map(({ cells }) => csvCell(cells[bar])),
-      ...inputs.map(([name]) => formatDouble(bars[name][bar])),
+      ...bars.cells[bar].map(csvCell),
       ...state.results.map((result) => {
         if (!(result instanceof Float64Array) || result[bar] === NO_VALUE) return '';
         return formatDouble(result[bar]);

@@ -86,7 +86,9 @@ async function assertAsKqAll(native, what, file, missing = 'error') {
       assert.equal(shown[name], null, `${what}: ${name} refused natively`);
       const expected = packageRefusal(file, missing, name);
       assert.ok(expected, `${what}: the package refuses ${name} too`);
-      if (expected.core) assert.equal(expected.message, refusal.replace(`kq: ${name} failed: `, ''), `${what}: ${name}`);
+      // kq's note of the bar where the data fails is its own, not the core's message.
+      const message = refusal.replace(`kq: ${name} failed: `, '').replace(/ \(the first window refused ends at .*\)$/, '');
+      if (expected.core) assert.equal(expected.message, message, `${what}: ${name}`);
       assert.equal(await page.$eval(`[data-export="${name}"] .kq-message`, (m) => m.textContent), expected.message,
         `${what}: ${name}`);
       continue;

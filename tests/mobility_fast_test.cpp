@@ -365,29 +365,38 @@ void spoil_one_bar(Random& random, Bars& bars, int period)
 
 class MobilityFastCall : public test::ExportTest {
 protected:
-    CallResult call_with(std::optional<Kernel> kernel, Bars& bars, int period, int resolution)
+    CallResult call_with(std::optional<Kernel> kernel, MobilityForm form, Bars& bars, int period, int resolution)
     {
         const int size = bars.size();
         return call(size, [&](double* out) {
             if (kernel)
                 test::as_export(mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period,
-                                                    resolution, out, *kernel),
+                                                    resolution, out, *kernel, form),
                                 out, size);
             else
                 kq_mo(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out);
         });
     }
 
-    // Each fast kernel, and the export's own choice, against the reference.
-    // Returns the reference's result.
+    // Each fast kernel in each fast form, and the export's own choice,
+    // against the reference. Returns the reference's result.
     CallResult expect_same_as_reference(Bars bars, int period, int resolution, const std::string& what)
     {
-        const CallResult reference = call_with(Kernel::reference, bars, period, resolution);
-        std::vector<std::optional<Kernel>> kernels{std::nullopt};
-        for (Kernel kernel : fast_kernels_here()) kernels.emplace_back(kernel);
-        for (const std::optional<Kernel>& kernel : kernels) {
-            const CallResult fast = call_with(kernel, bars, period, resolution);
-            const char* name = kernel ? kernel_label(*kernel) : "kq_mo";
+        const CallResult reference = call_with(Kernel::reference, MobilityForm::by_setting, bars, period, resolution);
+        struct Form {
+            std::optional<Kernel> kernel;
+            MobilityForm form;
+        };
+        std::vector<Form> forms{{std::nullopt, MobilityForm::by_setting}};
+        for (Kernel kernel : fast_kernels_here()) {
+            forms.push_back({kernel, MobilityForm::column_ring});
+            forms.push_back({kernel, MobilityForm::candidate_rows});
+        }
+        for (const Form& form : forms) {
+            const CallResult fast = call_with(form.kernel, form.form, bars, period, resolution);
+            const std::string name = !form.kernel ? std::string("kq_mo")
+                                                  : std::string(kernel_label(*form.kernel)) +
+                                                        (form.form == MobilityForm::column_ring ? " ring" : " rows");
             EXPECT_TRUE(identical_doubles(fast.out, reference.out))
                 << name << ", " << what << ", period " << period << ", resolution " << resolution;
             EXPECT_EQ(fast.log, reference.log)

@@ -1,0 +1,19 @@
+// Built with -mavx2 -mno-fma and called only when the processor has AVX2:
+// everything it compiles has internal linkage but these entry points.
+#include "indicators/mobility/row_fold_lanes.h"
+
+namespace kq::mobility_rows {
+
+void fold_rows_avx2(const RowFold& fold, double* cpdf) { fold_rows_on<Avx2Lanes>(fold, cpdf); }
+
+double scan_bins_avx2(const double* estimate, int bins, double* bin_estimate)
+{
+    return scan_bins_on<Avx2Lanes>(estimate, bins, bin_estimate);
+}
+
+void estimate_rows_avx2(const RowEstimate& step, double sign, double* estimate)
+{
+    estimate_rows_on<Avx2Lanes>(step, sign, estimate);
+}
+
+}  // namespace kq::mobility_rows

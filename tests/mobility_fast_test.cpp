@@ -659,5 +659,73 @@ TEST_F(MobilityFastCall, MatchesTheReferenceOnTopBoundariesRoundedBelowHighest)
     EXPECT_LT(failed, 60);
 }
 
+// ---------------------------------------------------------------------------
+// The candidate rows: an estimate of every bin picks the rows to fold, and
+// bars it cannot vouch for go to the column ring, within one call.
+
+// Stretches that the estimate serves, then identical wide bars (every bin
+// equally probable: more candidates than it folds), then bars that spoil
+// nothing but leave a subnormal bin width, while one tall bar holds the
+// extremes so that the ring would reuse its columns across the switch.
+TEST_F(MobilityFastCall, MatchesTheReferenceAsBarsSwitchBetweenForms)
+{
+    Random random(14);
+    for (const auto& [period, resolution] : std::vector<std::pair<int, int>>{{20, 20}, {12, 60}, {30, 40}, {5, 3}}) {
+        Bars bars = cents_walk(random, 8 * period);
+        for (int i = 2 * period; i < 4 * period; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            bars.high[at] = 60.0;
+            bars.low[at] = 40.0;
+            bars.close[at] = 40.0 + (i % 5) * 5.0;
+        }
+        for (int i = 5 * period; i < 6 * period; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            bars.high[at] = 0x1p-1060 * (i % 3 + 1);
+            bars.low[at] = 0.0;
+            bars.close[at] = 0.0;
+        }
+        expect_same_as_reference(bars, period, resolution, "switching");
+    }
+}
+
+// Bins whose probabilities differ by a few units in the last place (prices
+// on a grid, each moved by a few ulps), and prices whose magnitude is near
+// the ends of the doubles: the estimate's bound must keep every bin that
+// can be the peak.
+TEST_F(MobilityFastCall, MatchesTheReferenceOnNearTiesAndExtremeMagnitudes)
+{
+    Random random(15);
+    struct Family {
+        const char* what;
+        double base;
+        double tick;
+        int jitter_ulps;
+    };
+    const Family families[] = {
+        {"near ties", 100.0, 0.25, 3}, {"near ties, cents", 50.0, 0.01, 1}, {"1e-300", 1e-300, 1e-302, 0},
+        {"1e300", 1e300, 1e298, 2},    {"one-ulp ranges", 1e6, 0.0, 0},     {"negative", -50.0, 0.5, 1},
+    };
+    for (const Family& family : families) {
+        const double ulp = std::nextafter(std::fabs(family.base), kInf) - std::fabs(family.base);
+        const double tick = family.tick == 0.0 ? ulp : family.tick;
+        for (const auto& [period, resolution] :
+             std::vector<std::pair<int, int>>{{8, 4}, {20, 20}, {14, 33}, {40, 50}}) {
+            Bars bars;
+            for (int i = 0; i < 6 * period; ++i) {
+                auto price = [&](int steps) {
+                    return family.base + tick * steps + ulp * random.integer(-family.jitter_ulps, family.jitter_ulps);
+                };
+                const int low_steps = random.integer(0, 8);
+                const double low = price(low_steps);
+                const double high = random.chance(0.2) ? low : std::max(low, price(low_steps + random.integer(1, 8)));
+                bars.low.push_back(low);
+                bars.high.push_back(high);
+                bars.close.push_back(random.chance(0.5) ? low : high);
+            }
+            expect_same_as_reference(bars, period, resolution, family.what);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kq

@@ -61,7 +61,7 @@ bool CandidateRows::serves(int period, int resolution)
     // Measured against the ring: it wins from about 30 bins on, while the
     // bins are not many times the bars (the estimate's pass over the bins
     // then outweighs the rows it saves).
-    return period <= longest_period && resolution >= 30 && resolution <= 12 * period;
+    return period <= longest_period && resolution >= 20 && resolution <= 10 * period && period <= 3 * resolution;
 }
 
 bool CandidateRows::takes(int period) { return period <= longest_period; }
@@ -69,8 +69,8 @@ bool CandidateRows::takes(int period) { return period <= longest_period; }
 CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* low, int period, int resolution,
                              DoubleMatrix& shares)
     : fold_(fold_rows_for(kernel)), estimate_rows_(estimate_rows_for(kernel)), scan_bins_(scan_bins_for(kernel)),
-      high_(high), low_(low), period_(period), resolution_(resolution), estimate_(shares.data),
-      bin_estimate_(shares.data + resolution + 1), per_unit_(shares.data + 2 * resolution + 2),
+      replace_bar_(replace_bar_for(kernel)), high_(high), low_(low), period_(period), resolution_(resolution),
+      estimate_(shares.data), bin_estimate_(shares.data + resolution + 1), per_unit_(shares.data + 2 * resolution + 2),
       margin_(margin_for(period))
 {
 }
@@ -124,28 +124,19 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
     BarResult declined;
     declined.columns_spent = true;
     if (kept) {
-        const int last = resolution_ + 1;
-        estimate_rows_(RowEstimate{boundary_, last, high_ + bar - period, low_ + bar - period, 1, per_unit_}, -1.0,
-                       estimate_);
-        estimate_rows_(RowEstimate{boundary_, last, high_ + bar, low_ + bar, 1, per_unit_}, 1.0, estimate_);
+        replace_bar_(boundary_, resolution_ + 1, high_[bar], low_[bar], high_[bar - period], low_[bar - period],
+                     estimate_);
     }
     else if (!rebuild(highest, lowest, boundaries, high_window, low_window)) {
         return declined;
     }
 
     const int last = resolution_ + 1;
-    // Each bin's estimate, exact differences of whole numbers.
-    double* const bin_estimate = bin_estimate_;
-    const double best = scan_bins_(estimate_, resolution_, bin_estimate);
-    const double floor = best - margin_;
+    // Each bin's estimate (exact differences of whole numbers), and the
+    // bins within the margin of the largest.
     int candidates[most_candidates];
-    int candidate_count = 0;
-    for (int j = 1; j <= resolution_; ++j) {
-        if (bin_estimate[j] >= floor) {
-            if (candidate_count == most_candidates) return declined;
-            candidates[candidate_count++] = j;
-        }
-    }
+    const int candidate_count = scan_bins_(estimate_, resolution_, margin_, most_candidates, bin_estimate_, candidates);
+    if (candidate_count < 0) return declined;
 
     // get_bin_value's tests in its order. Among boundaries in order, the bin
     // its search accepts is the one from the last boundary at or below the

@@ -53,6 +53,7 @@ private:
     FoldRows fold_;
     EstimateRows estimate_rows_;
     ScanBins scan_bins_;
+    ReplaceBar replace_bar_;
     const double* high_;
     const double* low_;
     const int period_;

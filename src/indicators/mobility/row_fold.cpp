@@ -40,21 +40,28 @@ EstimateRows estimate_rows_for(Kernel kernel)
     }
 }
 
+ReplaceBar replace_bar_for(Kernel kernel)
+{
+#if defined(KQ_INDS_AVX2_KERNELS)
+    if (kernel == Kernel::avx2) return replace_bar_avx2;
+#endif
+#if defined(KQ_INDS_SSE2_KERNELS)
+    if (kernel == Kernel::sse2) return replace_bar_on<Sse2Lanes>;
+#endif
+    (void)kernel;
+    return replace_bar_on<ScalarLanes>;
+}
+
 ScanBins scan_bins_for(Kernel kernel)
 {
 #if defined(KQ_INDS_AVX2_KERNELS)
     if (kernel == Kernel::avx2) return scan_bins_avx2;
 #endif
 #if defined(KQ_INDS_SSE2_KERNELS)
-    if (kernel == Kernel::sse2)
-        return [](const double* estimate, int bins, double* bin_estimate) {
-            return scan_bins_on<Sse2Lanes>(estimate, bins, bin_estimate);
-        };
+    if (kernel == Kernel::sse2) return scan_bins_on<Sse2Lanes>;
 #endif
     (void)kernel;
-    return [](const double* estimate, int bins, double* bin_estimate) {
-        return scan_bins_on<ScalarLanes>(estimate, bins, bin_estimate);
-    };
+    return scan_bins_on<ScalarLanes>;
 }
 
 FoldRows fold_rows_for(Kernel kernel)

@@ -62,9 +62,18 @@ struct RowEstimate {
 using EstimateRows = void (*)(const RowEstimate& step, double sign, double* estimate);
 EstimateRows estimate_rows_for(Kernel kernel);
 
+// The same for one bar entering the window and one leaving it, on the same
+// boundaries: estimate[j - 1] += entering's share - leaving's share.
+using ReplaceBar = void (*)(const double* boundaries, int count, double entering_high, double entering_low,
+                            double leaving_high, double leaving_low, double* estimate);
+ReplaceBar replace_bar_for(Kernel kernel);
+
 // bin_estimate[j] = estimate[j] - estimate[j - 1] for bins j = 1 ... bins
-// (bin j's estimate); returns the largest.
-using ScanBins = double (*)(const double* estimate, int bins, double* bin_estimate);
+// (bin j's estimate); then candidates[0 ...] = the bins whose estimate is
+// within `margin` of the largest, in index order. Returns their count, or -1
+// when they are more than `most`.
+using ScanBins = int (*)(const double* estimate, int bins, double margin, int most, double* bin_estimate,
+                         int* candidates);
 ScanBins scan_bins_for(Kernel kernel);
 
 void estimate_rows_portable(const RowEstimate& step, double sign, double* estimate);
@@ -73,7 +82,9 @@ void estimate_rows_sse2(const RowEstimate& step, double sign, double* estimate);
 #endif
 #if defined(KQ_INDS_AVX2_KERNELS)
 void estimate_rows_avx2(const RowEstimate& step, double sign, double* estimate);
-double scan_bins_avx2(const double* estimate, int bins, double* bin_estimate);
+int scan_bins_avx2(const double* estimate, int bins, double margin, int most, double* bin_estimate, int* candidates);
+void replace_bar_avx2(const double* boundaries, int count, double entering_high, double entering_low,
+                      double leaving_high, double leaving_low, double* estimate);
 #endif
 
 }  // namespace kq::mobility_rows

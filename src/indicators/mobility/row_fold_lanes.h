@@ -156,9 +156,35 @@ template <class L> void estimate_rows_on(const RowEstimate& step, double sign, d
     }
 }
 
+// The bar before's estimate carried to this bar: the entering bar's
+// shares added and the leaving bar's taken off, in one pass over the rows.
+template <class L>
+void replace_bar_on(const double* boundaries, int count, double entering_high, double entering_low, double leaving_high,
+                    double leaving_low, double* estimate)
+{
+    using V = typename L::V;
+    const V in_high = L::all(entering_high);
+    const V in_low = L::all(entering_low);
+    const V in_per_unit = L::all(whole_share / (entering_high - entering_low));
+    const V out_high = L::all(leaving_high);
+    const V out_low = L::all(leaving_low);
+    const V out_per_unit = L::all(whole_share / (leaving_high - leaving_low));
+    auto replace = [&](int offset, V keep) {
+        const V boundary = L::load(boundaries + offset);
+        const V change = L::sub(estimated_share<L>(boundary, in_high, in_low, in_per_unit),
+                                estimated_share<L>(boundary, out_high, out_low, out_per_unit));
+        L::store(estimate + offset, L::add(L::load(estimate + offset), L::mul(change, keep)));
+    };
+    const int rows = count - 1;
+    const int vectors = (rows + L::width - 1) / L::width;
+    const int overlap = vectors * L::width - rows;
+    for (int v = 0; v + 1 < vectors; ++v) replace(1 + v * L::width, L::all(1.0));
+    replace(count - L::width, L::load(lane_keep + 8 - overlap));
+}
+
 // Each bin's estimate and the largest. Whole numbers: the differences are
 // exact, and the largest is the largest in any order.
-template <class L> double scan_bins_on(const double* estimate, int bins, double* bin_estimate)
+template <class L> double largest_bin_on(const double* estimate, int bins, double* bin_estimate)
 {
     using V = typename L::V;
     constexpr int width = L::width;
@@ -184,6 +210,33 @@ template <class L> double scan_bins_on(const double* estimate, int bins, double*
         best = std::max(best, bin_estimate[j]);
     }
     return best;
+}
+
+// Each bin's estimate, then the bins within `margin` of the largest, in
+// index order; -1 if they are more than `most`.
+template <class L>
+int scan_bins_on(const double* estimate, int bins, double margin, int most, double* bin_estimate, int* candidates)
+{
+    const double floor = largest_bin_on<L>(estimate, bins, bin_estimate) - margin;
+    const typename L::V floor_lanes = L::all(floor);
+    int count = 0;
+    int j = 1;
+    for (; j + L::width - 1 <= bins; j += L::width) {
+        if (!L::any(L::at_or_above(L::load(bin_estimate + j), floor_lanes))) continue;
+        for (int lane = 0; lane < L::width; ++lane) {
+            if (bin_estimate[j + lane] >= floor) {
+                if (count == most) return -1;
+                candidates[count++] = j + lane;
+            }
+        }
+    }
+    for (; j <= bins; ++j) {
+        if (bin_estimate[j] >= floor) {
+            if (count == most) return -1;
+            candidates[count++] = j;
+        }
+    }
+    return count;
 }
 
 }  // namespace

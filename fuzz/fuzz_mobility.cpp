@@ -180,6 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         std::fprintf(stderr, "slot %zu: %a against %a\n", i, fast.out[i], reference.out[i]);
                         break;
                     }
+                for (std::size_t i = 0; i < bars.high.size(); ++i)
+                    std::fprintf(stderr, "bar %zu: high %a low %a close %a\n", i, bars.high[i], bars.low[i],
+                                 bars.close[i]);
                 std::abort();
             }
         }

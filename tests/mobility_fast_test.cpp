@@ -688,6 +688,17 @@ TEST_F(MobilityFastCall, MatchesTheReferenceAsBarsSwitchBetweenForms)
     }
 }
 
+// Point masses at zero, one of them with high -0.0 and low +0.0 (its range
+// is -0.0), and one below them: the estimate must place every point mass
+// whole, whatever the sign of its zero range.
+TEST_F(MobilityFastCall, MatchesTheReferenceOnPointMassesOfSignedZeros)
+{
+    const double low = -0x1.a36e2eb1c432dp-14;
+    Bars bars{{-0.0, 0.0, 0.0, 0.0, low}, {0.0, 0.0, 0.0, 0.0, low}, {0.0, 0.0, 0.0, 0.0, low}};
+    const CallResult reference = expect_same_as_reference(bars, 5, 3, "signed zero ranges");
+    EXPECT_TRUE(identical_doubles({reference.out[4]}, {-75.0}));
+}
+
 // Bins whose probabilities differ by a few units in the last place (prices
 // on a grid, each moved by a few ulps), and prices whose magnitude is near
 // the ends of the doubles: the estimate's bound must keep every bin that

@@ -76,7 +76,8 @@ template <> inline __m256d positive_part<Avx2Lanes>(__m256d a) { return _mm256_m
 // The estimated share in whole units: one multiplication for the division
 // (a point mass multiplies by +inf, and its boundary-at-the-point case, 0 x
 // inf, is decided by the test b >= h alone), then rounded to a whole unit by
-// adding and taking off 2^52.
+// adding and taking off 2^52. The range has 0.0 added before the division,
+// so that a point mass whose high is -0.0 and low +0.0 gives +inf too.
 template <class L>
 typename L::V estimated_share(typename L::V boundary, typename L::V high, typename L::V low, typename L::V per_unit)
 {
@@ -139,8 +140,9 @@ template <class L> void estimate_rows_on(const RowEstimate& step, double sign, d
     double* const per_unit = step.scratch;
     int k = 0;
     for (; k + L::width <= step.bars; k += L::width)
-        L::store(per_unit + k, L::div(L::all(whole_share), L::sub(L::load(step.highs + k), L::load(step.lows + k))));
-    for (; k < step.bars; ++k) per_unit[k] = whole_share / (step.highs[k] - step.lows[k]);
+        L::store(per_unit + k, L::div(L::all(whole_share),
+                                      L::add(L::sub(L::load(step.highs + k), L::load(step.lows + k)), L::all(0.0))));
+    for (; k < step.bars; ++k) per_unit[k] = whole_share / ((step.highs[k] - step.lows[k]) + 0.0);
 
     const int rows = step.count - 1;
     const int vectors = (rows + L::width - 1) / L::width;
@@ -165,10 +167,10 @@ void replace_bar_on(const double* boundaries, int count, double entering_high, d
     using V = typename L::V;
     const V in_high = L::all(entering_high);
     const V in_low = L::all(entering_low);
-    const V in_per_unit = L::all(whole_share / (entering_high - entering_low));
+    const V in_per_unit = L::all(whole_share / ((entering_high - entering_low) + 0.0));
     const V out_high = L::all(leaving_high);
     const V out_low = L::all(leaving_low);
-    const V out_per_unit = L::all(whole_share / (leaving_high - leaving_low));
+    const V out_per_unit = L::all(whole_share / ((leaving_high - leaving_low) + 0.0));
     auto replace = [&](int offset, V keep) {
         const V boundary = L::load(boundaries + offset);
         const V change = L::sub(estimated_share<L>(boundary, in_high, in_low, in_per_unit),

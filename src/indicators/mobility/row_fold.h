@@ -30,10 +30,6 @@ using FoldRows = void (*)(const RowFold& fold, double* cpdf);
 // form of its own).
 FoldRows fold_rows_for(Kernel kernel);
 
-void fold_rows_portable(const RowFold& fold, double* cpdf);
-#if defined(KQ_INDS_SSE2_KERNELS)
-void fold_rows_sse2(const RowFold& fold, double* cpdf);
-#endif
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In row_fold_avx2.cpp; only on a processor with AVX2.
 void fold_rows_avx2(const RowFold& fold, double* cpdf);
@@ -76,10 +72,6 @@ using ScanBins = int (*)(const double* estimate, int bins, double margin, int mo
                          int* candidates);
 ScanBins scan_bins_for(Kernel kernel);
 
-void estimate_rows_portable(const RowEstimate& step, double sign, double* estimate);
-#if defined(KQ_INDS_SSE2_KERNELS)
-void estimate_rows_sse2(const RowEstimate& step, double sign, double* estimate);
-#endif
 #if defined(KQ_INDS_AVX2_KERNELS)
 void estimate_rows_avx2(const RowEstimate& step, double sign, double* estimate);
 int scan_bins_avx2(const double* estimate, int bins, double margin, int most, double* bin_estimate, int* candidates);

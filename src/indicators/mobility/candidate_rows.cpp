@@ -58,9 +58,9 @@ bool clean(double high, double low)
 
 bool CandidateRows::serves(int period, int resolution)
 {
-    // Measured against the ring: it wins from about 30 bins on, while the
-    // bins are not many times the bars (the estimate's pass over the bins
-    // then outweighs the rows it saves).
+    // Measured against the ring: it wins from about 20 bins on, while the
+    // bins are not many times the bars (the estimate's passes over the bins
+    // then outweigh the rows it saves) nor the bars many times the bins.
     return period <= longest_period && resolution >= 20 && resolution <= 10 * period && period <= 3 * resolution;
 }
 

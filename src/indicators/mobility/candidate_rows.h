@@ -38,10 +38,10 @@ public:
 
     // Bar `bar`, its windows in place and Highest > Lowest checked. The
     // boundaries are written whenever they change; CPDF holds the rows that
-    // were folded. Declined where the estimate's bound cannot be trusted or
-    // too many bins remain (non-finite values or a high below its low in
-    // the window, a bin width that is subnormal or uneven, many ties): the
-    // plain steps then serve the bar.
+    // were folded. Declined where the estimate's bound does not hold or too
+    // many bins remain (a non-finite value, a high below its low or a range
+    // below 2^-900 in the window, a subnormal bin width, many ties): the
+    // column ring then serves the bar.
     BarResult bar(int bar, double highest, double lowest, double close, DoubleArray& boundaries,
                   const PrependWindow& high_window, const PrependWindow& low_window, DoubleArray& cpdf);
 

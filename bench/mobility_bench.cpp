@@ -90,10 +90,22 @@ void BM_MobilityKernel(benchmark::State& state, Kernel kernel)
     });
 }
 
+// The process's kernel in one fast form: the column ring (the whole T
+// Matrix kept from bar to bar, what the export ran before the candidate
+// rows) or the candidate rows (only the rows a bar's output reads), so the
+// export's choice by setting can be checked against both.
+void BM_MobilityForm(benchmark::State& state, kq::MobilityForm form)
+{
+    run(state, [form](Bars& bars, int size, int period, int resolution, double* out) {
+        return kq::mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution,
+                                       out, kq::chosen_kernel(), form);
+    });
+}
+
 #if defined(KQ_INDS_AVX2_KERNELS)
-// The floor: (resolution + 1) x period additions per bar in their fixed
-// order, with AVX2, over a ring of columns already filled. Every form must
-// do these; the distance of the export from this is what the rest costs.
+// The column ring's floor: (resolution + 1) x period additions per bar in
+// their fixed order, with AVX2, over a ring of columns already filled. A
+// form that keeps every row must do these; the candidate rows do not.
 void BM_MobilityOrderedSums(benchmark::State& state)
 {
     if (!kq::kernel_runs_here(Kernel::avx2)) return state.SkipWithError("kernel not available on this processor");
@@ -123,8 +135,11 @@ void cases(benchmark::internal::Benchmark* benchmark)
         benchmark
             ->Args({which, 500, 20, 20})  // the host's typical call
             ->Args({which, 100'000, 10, 10})
+            ->Args({which, 100'000, 14, 10})
             ->Args({which, 100'000, 20, 20})
             ->Args({which, 100'000, 50, 50})
+            ->Args({which, 100'000, 100, 20})
+            ->Args({which, 100'000, 8, 200})
             ->Args({which, 1'000'000, 20, 20});
     }
     benchmark->Unit(benchmark::kMillisecond);
@@ -132,6 +147,8 @@ void cases(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK_CAPTURE(BM_MobilityKernel, reference, Kernel::reference)->Apply(cases);
 BENCHMARK(BM_MobilityOscillator)->Apply(cases);
+BENCHMARK_CAPTURE(BM_MobilityForm, column_ring, kq::MobilityForm::column_ring)->Apply(cases);
+BENCHMARK_CAPTURE(BM_MobilityForm, candidate_rows, kq::MobilityForm::candidate_rows)->Apply(cases);
 BENCHMARK_CAPTURE(BM_MobilityKernel, portable, Kernel::portable)->Apply(cases);
 BENCHMARK_CAPTURE(BM_MobilityKernel, sse2, Kernel::sse2)->Apply(cases);
 BENCHMARK_CAPTURE(BM_MobilityKernel, avx2, Kernel::avx2)->Apply(cases);

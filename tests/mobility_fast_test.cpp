@@ -365,29 +365,38 @@ void spoil_one_bar(Random& random, Bars& bars, int period)
 
 class MobilityFastCall : public test::ExportTest {
 protected:
-    CallResult call_with(std::optional<Kernel> kernel, Bars& bars, int period, int resolution)
+    CallResult call_with(std::optional<Kernel> kernel, MobilityForm form, Bars& bars, int period, int resolution)
     {
         const int size = bars.size();
         return call(size, [&](double* out) {
             if (kernel)
                 test::as_export(mobility_oscillator(bars.high.data(), bars.low.data(), bars.close.data(), size, period,
-                                                    resolution, out, *kernel),
+                                                    resolution, out, *kernel, form),
                                 out, size);
             else
                 kq_mo(bars.high.data(), bars.low.data(), bars.close.data(), size, period, resolution, out);
         });
     }
 
-    // Each fast kernel, and the export's own choice, against the reference.
-    // Returns the reference's result.
+    // Each fast kernel in each fast form, and the export's own choice,
+    // against the reference. Returns the reference's result.
     CallResult expect_same_as_reference(Bars bars, int period, int resolution, const std::string& what)
     {
-        const CallResult reference = call_with(Kernel::reference, bars, period, resolution);
-        std::vector<std::optional<Kernel>> kernels{std::nullopt};
-        for (Kernel kernel : fast_kernels_here()) kernels.emplace_back(kernel);
-        for (const std::optional<Kernel>& kernel : kernels) {
-            const CallResult fast = call_with(kernel, bars, period, resolution);
-            const char* name = kernel ? kernel_label(*kernel) : "kq_mo";
+        const CallResult reference = call_with(Kernel::reference, MobilityForm::by_setting, bars, period, resolution);
+        struct Form {
+            std::optional<Kernel> kernel;
+            MobilityForm form;
+        };
+        std::vector<Form> forms{{std::nullopt, MobilityForm::by_setting}};
+        for (Kernel kernel : fast_kernels_here()) {
+            forms.push_back({kernel, MobilityForm::column_ring});
+            forms.push_back({kernel, MobilityForm::candidate_rows});
+        }
+        for (const Form& form : forms) {
+            const CallResult fast = call_with(form.kernel, form.form, bars, period, resolution);
+            const std::string name = !form.kernel ? std::string("kq_mo")
+                                                  : std::string(kernel_label(*form.kernel)) +
+                                                        (form.form == MobilityForm::column_ring ? " ring" : " rows");
             EXPECT_TRUE(identical_doubles(fast.out, reference.out))
                 << name << ", " << what << ", period " << period << ", resolution " << resolution;
             EXPECT_EQ(fast.log, reference.log)
@@ -648,6 +657,85 @@ TEST_F(MobilityFastCall, MatchesTheReferenceOnTopBoundariesRoundedBelowHighest)
     // Both outcomes occur.
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, 60);
+}
+
+// ---------------------------------------------------------------------------
+// The candidate rows: an estimate of every bin picks the rows to fold, and
+// bars it cannot vouch for go to the column ring, within one call.
+
+// Stretches that the estimate serves, then identical wide bars (every bin
+// equally probable: more candidates than it folds), then bars that spoil
+// nothing but leave a subnormal bin width, while one tall bar holds the
+// extremes so that the ring would reuse its columns across the switch.
+TEST_F(MobilityFastCall, MatchesTheReferenceAsBarsSwitchBetweenForms)
+{
+    Random random(14);
+    for (const auto& [period, resolution] : std::vector<std::pair<int, int>>{{20, 20}, {12, 60}, {30, 40}, {5, 3}}) {
+        Bars bars = cents_walk(random, 8 * period);
+        for (int i = 2 * period; i < 4 * period; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            bars.high[at] = 60.0;
+            bars.low[at] = 40.0;
+            bars.close[at] = 40.0 + (i % 5) * 5.0;
+        }
+        for (int i = 5 * period; i < 6 * period; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            bars.high[at] = 0x1p-1060 * (i % 3 + 1);
+            bars.low[at] = 0.0;
+            bars.close[at] = 0.0;
+        }
+        expect_same_as_reference(bars, period, resolution, "switching");
+    }
+}
+
+// Point masses at zero, one of them with high -0.0 and low +0.0 (its range
+// is -0.0), and one below them: the estimate must place every point mass
+// whole, whatever the sign of its zero range.
+TEST_F(MobilityFastCall, MatchesTheReferenceOnPointMassesOfSignedZeros)
+{
+    const double low = -0x1.a36e2eb1c432dp-14;
+    Bars bars{{-0.0, 0.0, 0.0, 0.0, low}, {0.0, 0.0, 0.0, 0.0, low}, {0.0, 0.0, 0.0, 0.0, low}};
+    const CallResult reference = expect_same_as_reference(bars, 5, 3, "signed zero ranges");
+    EXPECT_TRUE(identical_doubles({reference.out[4]}, {-75.0}));
+}
+
+// Bins whose probabilities differ by a few units in the last place (prices
+// on a grid, each moved by a few ulps), and prices whose magnitude is near
+// the ends of the doubles: the estimate's bound must keep every bin that
+// can be the peak.
+TEST_F(MobilityFastCall, MatchesTheReferenceOnNearTiesAndExtremeMagnitudes)
+{
+    Random random(15);
+    struct Family {
+        const char* what;
+        double base;
+        double tick;
+        int jitter_ulps;
+    };
+    const Family families[] = {
+        {"near ties", 100.0, 0.25, 3}, {"near ties, cents", 50.0, 0.01, 1}, {"1e-300", 1e-300, 1e-302, 0},
+        {"1e300", 1e300, 1e298, 2},    {"one-ulp ranges", 1e6, 0.0, 0},     {"negative", -50.0, 0.5, 1},
+    };
+    for (const Family& family : families) {
+        const double ulp = std::nextafter(std::fabs(family.base), kInf) - std::fabs(family.base);
+        const double tick = family.tick == 0.0 ? ulp : family.tick;
+        for (const auto& [period, resolution] :
+             std::vector<std::pair<int, int>>{{8, 4}, {20, 20}, {14, 33}, {40, 50}}) {
+            Bars bars;
+            for (int i = 0; i < 6 * period; ++i) {
+                auto price = [&](int steps) {
+                    return family.base + tick * steps + ulp * random.integer(-family.jitter_ulps, family.jitter_ulps);
+                };
+                const int low_steps = random.integer(0, 8);
+                const double low = price(low_steps);
+                const double high = random.chance(0.2) ? low : std::max(low, price(low_steps + random.integer(1, 8)));
+                bars.low.push_back(low);
+                bars.high.push_back(high);
+                bars.close.push_back(random.chance(0.5) ? low : high);
+            }
+            expect_same_as_reference(bars, period, resolution, family.what);
+        }
+    }
 }
 
 }  // namespace

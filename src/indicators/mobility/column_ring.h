@@ -54,6 +54,9 @@ public:
         return filled_;
     }
 
+    // After a bar served without the ring: its columns are spent.
+    void forget() { filled_ = false; }
+
     // What get_bin_value gives. A price that passes its first checks has a
     // B(1) that is not NaN, so a finite step and Lowest, and boundaries in
     // non-decreasing order, none NaN (rounding keeps the order of (j - 1) x

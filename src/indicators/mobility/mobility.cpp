@@ -3,11 +3,13 @@
 // high, and the close's bin is set against the most probable bin.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "core/checks.h"
 #include "core/double_array.h"
 #include "core/interruption.h"
 #include "core/no_value.h"
+#include "indicators/mobility/candidate_rows.h"
 #include "indicators/mobility/column_ring.h"
 #include "indicators/mobility/mobility.h"
 #include "indicators/mobility/mobility_fast.h"
@@ -40,6 +42,12 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
 
 Status mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
                            int resolution, double* out, Kernel kernel)
+{
+    return mobility_oscillator(high, low, close, size, period, resolution, out, kernel, MobilityForm::by_setting);
+}
+
+Status mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
+                           int resolution, double* out, Kernel kernel, MobilityForm form)
 {
     // All six exist before any check, sized from the arguments as passed; the
     // counts are formed in 64 bits, so `resolution` + 1 cannot overflow. A
@@ -78,6 +86,13 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
     const int last = boundaries.size;
     mobility_steps::ColumnRing ring(kernel, shares);
     mobility_fast::WindowExtremes extremes(high_window, low_window);
+    std::optional<mobility_rows::CandidateRows> candidate_rows;
+    const bool rows_serve = form == MobilityForm::candidate_rows ? mobility_rows::CandidateRows::takes(period)
+                            : form == MobilityForm::by_setting
+                                ? mobility_rows::CandidateRows::serves(period, resolution)
+                                : false;
+    if (kernel != Kernel::reference && rows_serve)
+        candidate_rows.emplace(kernel, high, low, period, resolution, shares);
     for (int bar = period - 1; bar < size; ++bar) {
         if (bar % 64 == 0 && interruption_requested()) return Status();
         if (bar > period - 1) {
@@ -101,6 +116,18 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
         }
         if (!(highest > lowest))
             return Status::refusal("Mobility Oscillator::Highest is equal to or lower than Lowest");
+
+        if (candidate_rows) {
+            const mobility_rows::BarResult served =
+                candidate_rows->bar(bar, highest, lowest, close[bar], boundaries, high_window, low_window, cpdf);
+            if (served.columns_spent) ring.forget();
+            if (served.outcome != mobility_rows::BarResult::declined) {
+                if (served.outcome == mobility_rows::BarResult::refused) return Status::refusal(served.refusal);
+                const double mid = (boundaries.at(served.peak_bin) + boundaries.at(served.peak_bin + 1)) * 0.5;
+                out[bar] = oscillator_value(close[bar], mid, served.p_close, served.p_peak);
+                continue;
+            }
+        }
 
         bool distributed = false;
         if (kernel == Kernel::reference) {

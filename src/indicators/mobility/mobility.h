@@ -21,6 +21,17 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
 Status mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
                            int resolution, double* out, Kernel kernel);
 
+// Which of the fast forms serves the bars: the one faster at these
+// settings, or one named, so that tests and benchmarks can hold each to the
+// reference. Both give the reference's bits. The column ring keeps the T
+// Matrix; the candidate rows fold only the rows a bar's output reads, the
+// peak's among them found from an estimate of every bin with a proven error
+// bound, and leave any bar they cannot vouch for to the ring.
+enum class MobilityForm { by_setting, column_ring, candidate_rows };
+
+Status mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
+                           int resolution, double* out, Kernel kernel, MobilityForm form);
+
 // One bar's distribution with a chosen kernel, from nothing kept: the share
 // of each window bar at or below each boundary, then CPDF from them. False,
 // with CPDF not written, at a window bar whose high is not at or above its

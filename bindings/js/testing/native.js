@@ -47,11 +47,12 @@ export function runKq(args, cwd = tmpdir()) {
   return columns;
 }
 
-// The refusal kq reports: its exit status and the library's line.
+// The refusal kq reports: its exit status and the library's line (without the
+// bar kq names after it, which the library does not say).
 export function kqRefusal(args) {
   checkKq();
   const run = spawnSync(nativeKq, args, { cwd: mkdtempSync(join(tmpdir(), 'kq-')), encoding: 'utf8' });
-  const match = /^kq: (\S+) failed: (.*)$/m.exec(run.stderr);
+  const match = /^kq: (\S+) failed: (.*?)(?: \(the first window refused ends at .*\))?$/m.exec(run.stderr);
   return { status: run.status, exportName: match?.[1], message: match?.[2] };
 }
 

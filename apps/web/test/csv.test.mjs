@@ -25,6 +25,26 @@ function kqOn(name, text, missing = 'error') {
   return run;
 }
 
+// The values kq reads from each input column, as it prints them: `kq all`
+// carries the columns as written, but single commands print what they read
+// (reactivity its high, low and volume; redunhaar its close), and these two
+// refuse no data.
+function kqValues(name, text, missing) {
+  const values = {};
+  for (const command of [['reactivity', '--period', '1'], ['redunhaar', '--levels', '1', '--scale', '1']]) {
+    writeFileSync(join(work, name), text);
+    const run = spawnSync(nativeKq, [...command.slice(0, 1), name, ...command.slice(1), '--missing', missing],
+      { cwd: work, encoding: 'utf8' });
+    assert.equal(run.status, 0, `kq ${command.join(' ')}: ${run.stderr}`);
+    const printed = BarFile.read('kq output', run.stdout);
+    for (const column of INPUT_COLUMNS) {
+      const c = printed.find(column);
+      if (c !== undefined) values[column] = printed.rows.map((r) => r.cells[c]);
+    }
+  }
+  return values;
+}
+
 const header = 'date,open,high,low,close,volume';
 const bars = (rows, head = header) => `${[head, ...rows].join('\n')}\n`;
 const row = (close = '10.5', high = '11', low = '10') => `2001-01-01,10,${high},${low},${close},1000`;
@@ -72,18 +92,31 @@ describe('bar files', () => {
           page = readBars('bars.csv', text, missing);
         } catch (error) {
           assert.equal(native.status, 1, `${what}: the page refuses (${error.message}), kq does not`);
-          assert.equal(error.message, native.stderr.trim().replace(/^kq: /, ''), what);
+          // kq adds how its command line names another column; the page has none.
+          const message = native.stderr.trim().replace(/^kq: /, '').replace(/; --\w+ COLUMN names the one that holds it$/, '');
+          assert.equal(error.message, message, what);
           continue;
         }
         assert.notEqual(native.status, 1, `${what}: kq refuses (${native.stderr.trim()}), the page does not`);
         // kq quotes the cells as they need; the reader under test reads them back.
         const printed = BarFile.read('kq output', native.stdout);
         const cells = (column) => printed.rows.map((r) => r.cells[printed.column(column)]);
-        for (const column of INPUT_COLUMNS)
-          assert.deepEqual(Array.from(page[column], formatDouble), cells(column), `${what}: ${column}`);
+        // Under skip a single command drops only the rows its own columns
+        // miss; which rows kq all keeps is held below, cell by cell, and the
+        // values are those read under nan.
+        if (missing !== 'skip') {
+          const values = kqValues('bars.csv', text, missing);
+          for (const column of INPUT_COLUMNS)
+            assert.deepEqual(Array.from(page[column], formatDouble), values[column], `${what}: ${column}`);
+        }
         for (const carried of page.carried) assert.deepEqual(carried.cells, cells(carried.name), `${what}: ${carried.name}`);
+        // kq carries every column of the file as written, open included.
         const read = printed.header.filter((column) => !column.startsWith('kq_'));
-        assert.deepEqual(read.length, page.carried.length + INPUT_COLUMNS.length, `${what}: kq carries ${read}`);
+        assert.deepEqual(read, page.header, `${what}: kq carries ${read}`);
+        for (const [c, name] of page.header.entries()) {
+          assert.deepEqual(page.cells.map((row) => row[c]), printed.rows.map((row) => row.cells[c]),
+            `${what}: ${name} as written`);
+        }
       }
     }
   });
@@ -102,9 +135,7 @@ describe('number format', () => {
       values.push(String((state / 2 ** 32 - 0.5) * 10 ** exponent));
     }
     const text = bars(values.map((v, i) => `d${i},1,2,1,${v},1`));
-    const native = kqOn('numbers.csv', text, 'nan');
-    assert.notEqual(native.status, 1, native.stderr);
-    const closes = native.stdout.trimEnd().split('\n').slice(1).map((l) => l.split(',')[3]);
-    assert.deepEqual(Array.from(readBars('numbers.csv', text, 'nan').close, formatDouble), closes);
+    assert.deepEqual(Array.from(readBars('numbers.csv', text, 'nan').close, formatDouble),
+      kqValues('numbers.csv', text, 'nan').close);
   });
 });

@@ -52,6 +52,7 @@ struct Sweep {
 const Sweep window{"period", {14, 50, 100}};
 const Sweep passes{"levels", {4, 8}};
 const Sweep cycle{"cycles", {14, 50, 100}};  // labelled "period", as it is the window
+const Sweep wide_windows{"period", {14, 32, 50, 100, 200}};
 
 struct Call {
     const Indicator* indicator;
@@ -139,6 +140,26 @@ void register_indicators()
     }
 }
 
+// The widest kernels forced, side by side in one run, on 100,000 bars at
+// windows on both sides of avx512_least_period (window_sweep.h), where the
+// avx512 kernel takes AVX2 for the call: kq_cmo/wide/avx2 against
+// kq_cmo/wide/avx512 and so on. The Mobility Oscillator takes AVX2 under
+// both.
+void register_widest_kernels()
+{
+    for (const Indicator& indicator : api::indicators()) {
+        if (!indicator.has_kernels || indicator.export_name == "kq_mo" || sweep_for(indicator) != &window) continue;
+        for (const Kernel kernel : {Kernel::avx2, Kernel::avx512}) {
+            if (!kernel_runs_here(kernel)) continue;
+            const std::string name = std::string(indicator.export_name) + "/wide/" + std::string(kernel_name(kernel));
+            benchmark::RegisterBenchmark(name.c_str(), measure, Call{&indicator, kernel, &wide_windows})
+                ->ArgNames({"bars", "period"})
+                ->ArgsProduct({{100'000}, wide_windows.values})
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kq
 
@@ -147,6 +168,7 @@ void register_indicators()
 int main(int argc, char** argv)
 {
     kq::register_indicators();
+    kq::register_widest_kernels();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,8 @@ calls it (the fastest kernel the processor runs), and how many times faster
 the export is than the straightforward form in the same run. The Mobility
 Oscillator has a table of its own: its forms, the share of bars that reused
 their columns, and how many times the cost of its ordered sums alone the
-export takes.
+export takes. The widest kernels forced (AVX2 and AVX-512) have one of
+their own too: one row per export and period, and the ratio.
 """
 
 import json
@@ -19,6 +20,7 @@ MOBILITY = re.compile(
     r"^BM_Mobility(?P<what>Kernel/\w+|Oscillator|OrderedSums)/series:(?P<series>\d)/bars:(?P<bars>\d+)"
     r"/period:(?P<period>\d+)/resolution:(?P<resolution>\d+)$")
 MOBILITY_SERIES = {0: "random walk", 1: "trending"}
+WIDE = re.compile(r"^(?P<export>\w+)/wide/(?P<kernel>\w+)/bars:(?P<bars>\d+)/period:(?P<period>\d+)$")
 
 
 def machine():
@@ -63,6 +65,16 @@ def print_windows(rows):
     print("\nMillions of bars per second.")
 
 
+def print_wide(wide):
+    print("\n| export | bars | period | AVX2 | avx512 | avx512 / AVX2 |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for (export, bars, period), kernels in sorted(wide.items()):
+        cells = [f"{kernels[k]:.1f}" if k in kernels else "" for k in ("avx2", "avx512")]
+        ratio = f"{kernels['avx512'] / kernels['avx2']:.2f}x" if len(kernels) == 2 else ""
+        print(f"| `{export}` | {bars:,} | {period} | " + " | ".join(cells) + f" | {ratio} |")
+    print("\nMillions of bars per second, both kernels forced.")
+
+
 def main(path):
     with open(path) as file:
         report = json.load(file)
@@ -78,8 +90,14 @@ def main(path):
             runs.setdefault(run.get("run_name", run["name"]), run)
     rows = {}
     mobility = {}
+    wide = {}
     other = []
     for name, run in runs.items():
+        match = WIDE.match(name)
+        if match:
+            key = (match["export"], int(match["bars"]), int(match["period"]))
+            wide.setdefault(key, {})[match["kernel"]] = rate(run)
+            continue
         match = MOBILITY.match(name)
         if match:
             key = (int(match["series"]), int(match["bars"]), int(match["period"]), int(match["resolution"]))
@@ -96,6 +114,8 @@ def main(path):
     print(f"\n{machine()}; {context.get('date', '')}\n")
     if rows:
         print_windows(rows)
+    if wide:
+        print_wide(wide)
     if mobility:
         print_mobility(mobility)
     for name, run in other:

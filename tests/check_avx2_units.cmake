@@ -1,11 +1,12 @@
-# Fails if a unit built with -mavx2 defines code the linker could share: a
-# weak or unique function (an inline function, a template instantiation) may
-# be the copy it keeps for baseline callers as well, which would then run
-# AVX2 instructions on processors without them. Weak data (V, such as the
-# exception personality's DW.ref word) holds no instructions.
+# Fails if a unit built with -mavx2 or -mavx512f defines code the linker
+# could share: a weak or unique function (an inline function, a template
+# instantiation) may be the copy it keeps for baseline callers as well,
+# which would then run AVX2 or AVX-512 instructions on processors without
+# them. Weak data (V, such as the exception personality's DW.ref word)
+# holds no instructions.
 set(checked 0)
 foreach(object IN LISTS OBJECTS)
-  if(NOT object MATCHES "_avx2\\.cpp\\.o(bj)?$")
+  if(NOT object MATCHES "_avx(2|512)\\.cpp\\.o(bj)?$")
     continue()
   endif()
   execute_process(COMMAND ${NM} --defined-only --format=posix ${object}
@@ -25,4 +26,4 @@ foreach(object IN LISTS OBJECTS)
   endforeach()
   math(EXPR checked "${checked} + 1")
 endforeach()
-message(STATUS "${checked} AVX2 units, none sharing code")
+message(STATUS "${checked} AVX2 and AVX-512 units, none sharing code")

@@ -304,18 +304,18 @@ TEST_P(Kernels, MatchTheWindowsBitForBit)
 }
 
 // Sweeps over several tiles of 256 slots whose last tile is narrower than a
-// register (one to three slots with AVX2, one with SSE2): that tile steps
-// back over slots already written. Slots are size - period, or one more
-// where the first slot has a value at period - 1, so four sizes give every
-// remainder to both.
+// register (one to seven slots with AVX-512, one to three with AVX2, one
+// with SSE2): that tile steps back over slots already written. Slots are
+// size - period, or one more where the first slot has a value at period - 1,
+// so eight sizes give every remainder to each.
 TEST_P(Kernels, MatchTheWindowsWhereTheLastTileIsNarrowerThanARegister)
 {
     const Indicator& indicator = *GetParam().indicator;
     const Bars source = prices(1200, 5);
     for (int tiles : {1, 2}) {
-        for (int period : {1, 2, 3, 5, 14, 257, 300}) {
+        for (int period : {1, 2, 3, 5, 14, 32, 33, 257, 300}) {
             if (period < indicator.parameters[0].min) continue;
-            for (int extra = 0; extra <= 3; ++extra) {
+            for (int extra = 0; extra <= 7; ++extra) {
                 Case c{defaults(indicator), period + tiles * 256 + extra};
                 c.params[0] = period;
                 if (!agree(indicator, slice(source, 0, c.size), c, "prices", true)) return;
@@ -355,12 +355,19 @@ INSTANTIATE_TEST_SUITE_P(Indicators, Kernels, ::testing::ValuesIn(with_kernels()
                              return std::string(param_info.param.indicator->command);
                          });
 
-// An x86 build that lost its AVX2 units would pass every other test.
-TEST(KernelChoice, ExportsTakeAvx2WhereTheProcessorHasIt)
+// An x86 build that lost its AVX2 or AVX-512 units would pass every other
+// test. 32-bit builds have no AVX-512 units.
+TEST(KernelChoice, ExportsTakeAvx2OrAvx512WhereTheProcessorHasIt)
 {
 #if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__)
+    const bool avx512 = cpu_has_avx512();
+#else
+    const bool avx512 = false;
+#endif
     EXPECT_EQ(kernel_runs_here(Kernel::avx2), cpu_has_avx2());
-    EXPECT_EQ(fastest_kernel(), cpu_has_avx2() ? Kernel::avx2 : Kernel::sse2);
+    EXPECT_EQ(kernel_runs_here(Kernel::avx512), avx512);
+    EXPECT_EQ(fastest_kernel(), avx512 ? Kernel::avx512 : cpu_has_avx2() ? Kernel::avx2 : Kernel::sse2);
 #endif
 }
 

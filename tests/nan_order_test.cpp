@@ -60,8 +60,12 @@ constexpr NanPair pairs[] = {
     {0x7FF0'0000'0000'0001ull, 0xFFF4'0000'0000'BEEFull},  // two signalling NaNs
 };
 
-// Bars before the fixture: at least a register's width of slots in every kernel.
-constexpr int kLead = 9;
+// A window long enough for every kernel to fold it with its widest lanes
+// (AVX-512 takes AVX2 for shorter ones).
+constexpr int kLongWindow = 40;
+// Bars before the fixture: at least a register's width of slots in every
+// kernel, and a long window's bars.
+constexpr int kLead = kLongWindow + 9;
 
 std::vector<double> lead_then(std::vector<double> fixture)
 {
@@ -76,9 +80,11 @@ double nan_of(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 struct Fixture {
     const char* what;
     bool has_kernels;
-    // Runs the fixture for `pair` with `kernel` and returns the one slot
-    // where the two NaNs met, and the bits the documented order gives there.
-    std::function<std::uint64_t(const NanPair& pair, Kernel kernel, std::uint64_t& expected)> run;
+    int period;  // the shortest that shows it; those with kernels run kLongWindow too
+    // Runs the fixture for `pair` with `kernel` and `period` and returns the
+    // one slot where the two NaNs met, and the bits the documented order
+    // gives there.
+    std::function<std::uint64_t(const NanPair& pair, Kernel kernel, int period, std::uint64_t& expected)> run;
 };
 
 std::uint64_t slot_bits(const std::vector<double>& out, std::size_t slot)
@@ -88,59 +94,63 @@ std::uint64_t slot_bits(const std::vector<double>& out, std::size_t slot)
 
 const Fixture fixtures[] = {
     // Down parts |move| of the moves of first and second summed oldest first.
-    {"kq_cmo: the window sum, oldest move first", true,
-     [](const NanPair& p, Kernel kernel, std::uint64_t& expected) {
+    {"kq_cmo: the window sum, oldest move first", true, 2,
+     [](const NanPair& p, Kernel kernel, int period, std::uint64_t& expected) {
          const std::vector<double> series = lead_then({nan_of(p.first), 1.0, nan_of(p.second), 2.0});
          std::vector<double> out(series.size());
-         EXPECT_TRUE(cmo(series.data(), static_cast<int>(series.size()), 2, out.data(), kernel).ok());
+         EXPECT_TRUE(cmo(series.data(), static_cast<int>(series.size()), period, out.data(), kernel).ok());
          expected = magnitude(p.first | kQuietBit);
          return slot_bits(out, kLead + 2);
      }},
-    {"kq_demark: the lows' window sum, oldest move first", true,
-     [](const NanPair& p, Kernel kernel, std::uint64_t& expected) {
+    {"kq_demark: the lows' window sum, oldest move first", true, 2,
+     [](const NanPair& p, Kernel kernel, int period, std::uint64_t& expected) {
          const std::vector<double> low = lead_then({nan_of(p.first), 1.0, nan_of(p.second), 2.0});
          const std::vector<double> high(low.size(), 200.0);
          std::vector<double> out(low.size());
-         EXPECT_TRUE(demark(high.data(), low.data(), static_cast<int>(low.size()), 2, out.data(), kernel).ok());
+         EXPECT_TRUE(demark(high.data(), low.data(), static_cast<int>(low.size()), period, out.data(), kernel).ok());
          expected = magnitude(p.first | kQuietBit);
          return slot_bits(out, kLead + 2);
      }},
     // The ranges high - low are the NaNs themselves; D = (S / P) x Q.
-    {"kq_rwihi: the range sum, oldest bar first", true,
-     [](const NanPair& p, Kernel kernel, std::uint64_t& expected) {
+    {"kq_rwihi: the range sum, oldest bar first", true, 4,
+     [](const NanPair& p, Kernel kernel, int period, std::uint64_t& expected) {
          const std::vector<double> high = lead_then({nan_of(p.first), 5.0, nan_of(p.second), 5.0});
          const std::vector<double> low(high.size(), 0.0);
          std::vector<double> out(high.size());
-         EXPECT_TRUE(rwihi(high.data(), low.data(), static_cast<int>(high.size()), 4, out.data(), kernel).ok());
+         EXPECT_TRUE(rwihi(high.data(), low.data(), static_cast<int>(high.size()), period, out.data(), kernel).ok());
          expected = p.first | kQuietBit;
          return slot_bits(out, kLead + 3);
      }},
-    {"kq_rwilo: the range sum, oldest bar first", true,
-     [](const NanPair& p, Kernel kernel, std::uint64_t& expected) {
+    {"kq_rwilo: the range sum, oldest bar first", true, 4,
+     [](const NanPair& p, Kernel kernel, int period, std::uint64_t& expected) {
          const std::vector<double> high = lead_then({nan_of(p.first), 5.0, nan_of(p.second), 5.0});
          const std::vector<double> low(high.size(), 0.0);
          std::vector<double> out(high.size());
-         EXPECT_TRUE(rwilo(high.data(), low.data(), static_cast<int>(high.size()), 4, out.data(), kernel).ok());
+         EXPECT_TRUE(rwilo(high.data(), low.data(), static_cast<int>(high.size()), period, out.data(), kernel).ok());
          expected = p.first | kQuietBit;
          return slot_bits(out, kLead + 3);
      }},
     // mid = (high + low) x 0.5 of the bar before the window, high first;
-    // the slot is 1 x (mid[t] - mid[t - 1]).
-    {"kq_reactivity: the midpoint, high + low", true,
-     [](const NanPair& p, Kernel kernel, std::uint64_t& expected) {
-         const std::vector<double> high = lead_then({nan_of(p.first), 2.0});
-         std::vector<double> low = lead_then({nan_of(p.second), 1.0});
+    // the slot is 1 x (mid[t] - mid[t - period]).
+    {"kq_reactivity: the midpoint, high + low", true, 1,
+     [](const NanPair& p, Kernel kernel, int period, std::uint64_t& expected) {
+         std::vector<double> high_tail{nan_of(p.first)};
+         std::vector<double> low_tail{nan_of(p.second)};
+         high_tail.resize(static_cast<std::size_t>(period) + 1, 2.0);
+         low_tail.resize(static_cast<std::size_t>(period) + 1, 1.0);
+         const std::vector<double> high = lead_then(high_tail);
+         const std::vector<double> low = lead_then(low_tail);
          const std::vector<double> third(high.size(), 1.0);
          std::vector<double> out(high.size());
-         EXPECT_TRUE(
-             reactivity(high.data(), low.data(), third.data(), static_cast<int>(high.size()), 1, out.data(), kernel)
-                 .ok());
+         EXPECT_TRUE(reactivity(high.data(), low.data(), third.data(), static_cast<int>(high.size()), period,
+                                out.data(), kernel)
+                         .ok());
          expected = kept(p.first, p.second);
-         return slot_bits(out, kLead + 1);
+         return slot_bits(out, static_cast<std::size_t>(kLead + period));
      }},
     // The smooth (I(t) + I(p)) x 0.5, the bar's own value first.
-    {"kq_redunhaar: the smooth, the bar before its partner", false,
-     [](const NanPair& p, Kernel, std::uint64_t& expected) {
+    {"kq_redunhaar: the smooth, the bar before its partner", false, 1,
+     [](const NanPair& p, Kernel, int, std::uint64_t& expected) {
          const std::vector<double> series = lead_then({nan_of(p.second), nan_of(p.first), 1.0, 2.0});
          std::vector<double> out(series.size());
          EXPECT_TRUE(redunhaar(series.data(), static_cast<int>(series.size()), 1, 1, out.data()).ok());
@@ -161,12 +171,17 @@ TEST(NanOrder, TheFirstOperandsNanGoesOnInEveryKernel)
     std::vector<Kernel> kernels{Kernel::reference};
     for (const Kernel kernel : fast_kernels_here()) kernels.push_back(kernel);
     for (const Fixture& fixture : fixtures) {
-        for (const NanPair& pair : pairs) {
-            for (const Kernel kernel : fixture.has_kernels ? kernels : std::vector<Kernel>{Kernel::reference}) {
-                std::uint64_t expected = 0;
-                const std::uint64_t got = fixture.run(pair, kernel, expected);
-                EXPECT_EQ(hex(got), hex(expected)) << fixture.what << ", first " << hex(pair.first) << ", second "
-                                                   << hex(pair.second) << ", kernel " << kernel_label(kernel);
+        std::vector<int> periods{fixture.period};
+        if (fixture.has_kernels) periods.push_back(kLongWindow);
+        for (const int period : periods) {
+            for (const NanPair& pair : pairs) {
+                for (const Kernel kernel : fixture.has_kernels ? kernels : std::vector<Kernel>{Kernel::reference}) {
+                    std::uint64_t expected = 0;
+                    const std::uint64_t got = fixture.run(pair, kernel, period, expected);
+                    EXPECT_EQ(hex(got), hex(expected))
+                        << fixture.what << ", period " << period << ", first " << hex(pair.first) << ", second "
+                        << hex(pair.second) << ", kernel " << kernel_label(kernel);
+                }
             }
         }
     }

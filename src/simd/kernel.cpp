@@ -19,6 +19,8 @@ std::string_view kernel_name(Kernel kernel)
         return "avx2";
     case Kernel::neon:
         return "neon";
+    case Kernel::avx512:
+        return "avx512";
     }
     return "unknown";
 }
@@ -34,7 +36,7 @@ KernelChoice choose_kernel(const char* setting)
 {
     if (setting == nullptr || *setting == '\0') return {fastest_kernel(), nullptr};
     const std::optional<Kernel> named = kernel_named(setting);
-    if (!named) return {fastest_kernel(), "is no kernel (reference, portable, sse2, avx2 or neon)"};
+    if (!named) return {fastest_kernel(), "is no kernel (reference, portable, sse2, avx2, avx512 or neon)"};
     if (!kernel_runs_here(*named)) return {fastest_kernel(), "does not run on this processor or build"};
     return {*named, nullptr};
 }

@@ -31,6 +31,7 @@ enum class Kernel {
     sse2,       // two slots per register
     avx2,       // four slots per register
     neon,       // two slots per register, on AArch64
+    avx512,     // eight slots per register; AVX2 where a window is too short to gain
 };
 
 // Whether this build has `kernel` and this processor can run it.
@@ -58,6 +59,12 @@ inline bool kernel_runs_here(Kernel kernel)
 #else
         return false;
 #endif
+    case Kernel::avx512:
+#if defined(KQ_INDS_AVX512_KERNELS)
+        return cpu_has_avx512();
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -65,6 +72,7 @@ inline bool kernel_runs_here(Kernel kernel)
 inline Kernel fastest_kernel()
 {
     if (kernel_runs_here(Kernel::neon)) return Kernel::neon;
+    if (kernel_runs_here(Kernel::avx512)) return Kernel::avx512;
     if (kernel_runs_here(Kernel::avx2)) return Kernel::avx2;
     if (kernel_runs_here(Kernel::sse2)) return Kernel::sse2;
     return Kernel::portable;
@@ -73,12 +81,13 @@ inline Kernel fastest_kernel()
 // Every kernel, slowest first, whether or not it runs here.
 inline std::span<const Kernel> all_kernels()
 {
-    static constexpr Kernel kernels[] = {Kernel::reference, Kernel::portable, Kernel::sse2, Kernel::avx2, Kernel::neon};
+    static constexpr Kernel kernels[] = {Kernel::reference, Kernel::portable, Kernel::sse2,
+                                         Kernel::avx2,      Kernel::avx512,   Kernel::neon};
     return kernels;
 }
 
 // The name KQ_INDS_KERNEL gives a kernel: "reference", "portable", "sse2", "avx2",
-// "neon".
+// "avx512", "neon".
 std::string_view kernel_name(Kernel kernel);
 std::optional<Kernel> kernel_named(std::string_view name);
 

@@ -3,9 +3,10 @@
 // exact IEEE operation the straightforward code performs on one double, so a
 // lane's result is bit for bit that code's result.
 //
-// Everything here has internal linkage: the AVX2 kernels are compiled from
-// these same headers with -mavx2, and no inline function of theirs may be
-// merged with a baseline copy at link time.
+// Everything here has internal linkage: the AVX2 and AVX-512 kernels are
+// compiled from these same headers with -mavx2 or -mavx512f -mavx512dq, and
+// no inline function of theirs may be merged with a baseline copy at link
+// time.
 #ifndef KQ_INDS_SIMD_LANES_H
 #define KQ_INDS_SIMD_LANES_H
 
@@ -182,6 +183,66 @@ struct Avx2Lanes {
     static V select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); }
     static bool any(M m) { return _mm256_movemask_pd(m) != 0; }
     static M first_lane_from(M rest, M first) { return _mm256_blend_pd(rest, first, 0x1); }
+};
+#endif
+
+// Only the translation units compiled for AVX-512 F and DQ see these. The
+// window sweeps' operations only: the Mobility Oscillator stays on AVX2.
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+struct Avx512Lanes {
+    using V = __m512d;
+    static constexpr int width = 8;
+    // Four registers a fold: with the loads of both windows, still within
+    // the 32 registers.
+    static constexpr int block = 4;
+
+    static V load(const double* from) { return _mm512_loadu_pd(from); }
+    static void store(double* to, V v) { _mm512_storeu_pd(to, v); }
+    static V all(double x) { return _mm512_set1_pd(x); }
+#if defined(KQ_INDS_IN_ORDER)
+    // As KQ_INDS_IN_ORDER, but "v": any of the 32 registers, not the first 16.
+    static V add(V a, V b)
+    {
+        asm("vaddpd %2, %1, %0" : "=v"(a) : "v"(a), "v"(b));
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        asm("vmulpd %2, %1, %0" : "=v"(a) : "v"(a), "v"(b));
+        return a;
+    }
+#else
+    static V add(V a, V b) { return _mm512_add_pd(a, b); }
+    static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+#endif
+    static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    static V div(V a, V b) { return _mm512_div_pd(a, b); }
+
+    // Comparisons give opmasks; a lane the mask leaves out is +0.0. The
+    // unordered "not greater" and "not at least" are true on NaN, where
+    // the ordered ones are false.
+    static V size(V a) { return _mm512_andnot_pd(_mm512_set1_pd(-0.0), a); }
+    static V above_zero_or_zero(V a)
+    {
+        return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_GT_OQ), a);
+    }
+    static V size_unless_above_zero(V a)
+    {
+        return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_NGT_UQ), size(a));
+    }
+    static V size_unless_at_least_zero(V a)
+    {
+        return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_NGE_UQ), size(a));
+    }
+
+    // vminpd as minpd: the second operand, the running value, on ties and
+    // NaNs. Masked with every lane, as GCC 12 warns of the unmasked form's
+    // undefined pass-through operand.
+    static V lower(V running, V next) { return _mm512_maskz_min_pd(0xFF, next, running); }
+    static V higher(V running, V next)
+    {
+        return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(running, next, _CMP_GE_OQ), next, running);
+    }
 };
 #endif
 

@@ -241,10 +241,17 @@ template <class L, class Part> void stage_elements(int count, Part&& part)
     if (i < count) part(count - L::width);
 }
 
+// AVX-512 folds a window of fewer elements than one run per register of a
+// block (Avx512Lanes: 4 x 8) with a 64-byte load per register and step,
+// and those loads split cache lines: there AVX2 is faster, so the avx512
+// kernel runs AVX2 for shorter windows (docs/speed.md has the figures).
+inline constexpr int avx512_least_period = 32;
+
 // Runs an indicator's sweep with the widest lanes that `kernel` allows and
-// the slots fill. The AVX2 sweeps live in their own translation units, built
-// with -mavx2, behind a plain function of the indicator's inputs:
-// sweep_avx2(inputs, first_slot, end_slot).
+// the slots fill. The AVX2 and AVX-512 sweeps live in their own translation
+// units, built with -mavx2 or -mavx512f -mavx512dq, behind plain functions
+// of the indicator's inputs: sweep_avx2(inputs, first_slot, end_slot) and
+// sweep_avx512 likewise.
 // On AArch64 the NEON form is built into the baseline units, as every
 // AArch64 processor has it. Where no vector form is built (other
 // processors), only the portable form is left and `kernel` has no choice to
@@ -253,8 +260,15 @@ template <class Sweep, class Inputs>
 void sweep_with([[maybe_unused]] Kernel kernel, const Inputs& inputs, int first_slot, int end_slot)
 {
     [[maybe_unused]] const int slots = end_slot - first_slot;
+#if defined(KQ_INDS_AVX512_KERNELS)
+    if (kernel == Kernel::avx512 && slots >= 8 && inputs.period >= avx512_least_period) {
+        sweep_avx512(inputs, first_slot, end_slot);
+        return;
+    }
+#endif
 #if defined(KQ_INDS_AVX2_KERNELS)
-    if (kernel == Kernel::avx2 && slots >= 4) {
+    // Every processor with AVX-512 has AVX2.
+    if ((kernel == Kernel::avx2 || kernel == Kernel::avx512) && slots >= 4) {
         sweep_avx2(inputs, first_slot, end_slot);
         return;
     }

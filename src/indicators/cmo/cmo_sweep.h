@@ -9,7 +9,8 @@
 
 namespace kq {
 
-// What a sweep reads and writes; plain data, so that the AVX2 units share no code.
+// What a sweep reads and writes; plain data, so that the AVX2 and AVX-512 units share
+// no code.
 struct CmoInputs {
     const double* series;
     int period;
@@ -18,6 +19,8 @@ struct CmoInputs {
 
 // In cmo_avx2.cpp: the slots first_slot .. end_slot - 1, at least four.
 void sweep_avx2(const CmoInputs& inputs, int first_slot, int end_slot);
+// In cmo_avx512.cpp: likewise, at least eight.
+void sweep_avx512(const CmoInputs& inputs, int first_slot, int end_slot);
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 namespace kq {
 
-// What a sweep reads and writes; plain data, so that the AVX2 units share no code.
+// What a sweep reads and writes; plain data, so that the AVX2 and AVX-512 units share
+// no code.
 struct DemarkInputs {
     const double* high;
     const double* low;
@@ -19,6 +20,8 @@ struct DemarkInputs {
 
 // In demark_avx2.cpp: the slots first_slot .. end_slot - 1, at least four.
 void sweep_avx2(const DemarkInputs& inputs, int first_slot, int end_slot);
+// In demark_avx512.cpp: likewise, at least eight.
+void sweep_avx512(const DemarkInputs& inputs, int first_slot, int end_slot);
 
 namespace {
 

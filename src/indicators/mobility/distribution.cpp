@@ -26,6 +26,7 @@ bool fast_cpdf(Kernel kernel, const mobility_fast::BarStep& step, double* cpdf)
         return mobility_fast::cpdf_sse2(step, cpdf);
 #endif
 #if defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx512:  // no wider form of its own: every AVX-512 processor has AVX2
     case Kernel::avx2:
         return mobility_fast::cpdf_avx2(step, cpdf);
 #endif

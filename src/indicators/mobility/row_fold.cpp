@@ -24,6 +24,7 @@ FoldRows fold_rows_for(Kernel kernel)
 {
     switch (kernel) {
 #if defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx512:  // no wider form of its own: every AVX-512 processor has AVX2
     case Kernel::avx2:
         return fold_rows_avx2;
 #endif
@@ -44,6 +45,7 @@ EstimateRows estimate_rows_for(Kernel kernel)
 {
     switch (kernel) {
 #if defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx512:  // no wider form of its own: every AVX-512 processor has AVX2
     case Kernel::avx2:
         return estimate_rows_avx2;
 #endif
@@ -64,6 +66,7 @@ ReplaceBar replace_bar_for(Kernel kernel)
 {
     switch (kernel) {
 #if defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx512:  // no wider form of its own: every AVX-512 processor has AVX2
     case Kernel::avx2:
         return replace_bar_avx2;
 #endif
@@ -84,6 +87,7 @@ ScanBins scan_bins_for(Kernel kernel)
 {
     switch (kernel) {
 #if defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx512:  // no wider form of its own: every AVX-512 processor has AVX2
     case Kernel::avx2:
         return scan_bins_avx2;
 #endif

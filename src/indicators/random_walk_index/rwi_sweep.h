@@ -11,7 +11,8 @@
 
 namespace kq {
 
-// What a sweep reads and writes; plain data, so that the AVX2 units share no code.
+// What a sweep reads and writes; plain data, so that the AVX2 and AVX-512 units share
+// no code.
 struct RwiInputs {
     WalkOf walk;
     const double* high;
@@ -22,6 +23,8 @@ struct RwiInputs {
 
 // In rwi_avx2.cpp: the slots first_slot .. end_slot - 1, at least four.
 void sweep_avx2(const RwiInputs& inputs, int first_slot, int end_slot);
+// In rwi_avx512.cpp: likewise, at least eight.
+void sweep_avx512(const RwiInputs& inputs, int first_slot, int end_slot);
 
 namespace {
 

@@ -1,2 +1,3 @@
-# The sources of this indicator; AVX2 units are built with -mavx2 alone.
-kq_inds_indicator_sources(random_walk_index.cpp AVX2 rwi_avx2.cpp)
+# The sources of this indicator; AVX2 units are built with -mavx2 alone,
+# AVX-512 units with -mavx512f -mavx512dq.
+kq_inds_indicator_sources(random_walk_index.cpp AVX2 rwi_avx2.cpp AVX512 rwi_avx512.cpp)

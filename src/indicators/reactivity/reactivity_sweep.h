@@ -7,7 +7,8 @@
 
 namespace kq {
 
-// What a sweep reads and writes; plain data, so that the AVX2 units share no code.
+// What a sweep reads and writes; plain data, so that the AVX2 and AVX-512 units share
+// no code.
 struct ReactivityInputs {
     const double* high;
     const double* low;
@@ -18,6 +19,8 @@ struct ReactivityInputs {
 
 // In reactivity_avx2.cpp: the slots first_slot .. end_slot - 1, at least four.
 void sweep_avx2(const ReactivityInputs& inputs, int first_slot, int end_slot);
+// In reactivity_avx512.cpp: likewise, at least eight.
+void sweep_avx512(const ReactivityInputs& inputs, int first_slot, int end_slot);
 
 namespace {
 

@@ -1,0 +1,19 @@
+// Built with -mavx512f -mavx512dq and called only when the processor has AVX-512 F
+// and DQ: everything it compiles has internal linkage but this entry point.
+#include "indicators/random_walk_index/rwi_sweep.h"
+
+namespace kq {
+
+void sweep_avx512(const RwiInputs& inputs, int first_slot, int end_slot)
+{
+    if (inputs.walk == WalkOf::highs) {
+        RwiSweep<WalkOf::highs> sweep(inputs);
+        sweep_slots<Avx512Lanes>(sweep, first_slot, end_slot);
+    }
+    else {
+        RwiSweep<WalkOf::lows> sweep(inputs);
+        sweep_slots<Avx512Lanes>(sweep, first_slot, end_slot);
+    }
+}
+
+}  // namespace kq

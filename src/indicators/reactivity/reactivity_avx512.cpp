@@ -1,0 +1,13 @@
+// Built with -mavx512f -mavx512dq and called only when the processor has AVX-512 F
+// and DQ: everything it compiles has internal linkage but this entry point.
+#include "indicators/reactivity/reactivity_sweep.h"
+
+namespace kq {
+
+void sweep_avx512(const ReactivityInputs& inputs, int first_slot, int end_slot)
+{
+    ReactivitySweep sweep(inputs);
+    sweep_slots<Avx512Lanes>(sweep, first_slot, end_slot);
+}
+
+}  // namespace kq

@@ -116,11 +116,11 @@ def _from_pandas(name: str, integer: bool, value: Any) -> Tuple[Any, Optional["p
 def call(export: str, inputs: Sequence[Any], parameters: Sequence[Any], raw: Any, strict: Any, out: Any) -> Any:
     """The extension function `export` over `inputs` of any kind: a Series on the inputs' index
     when one is a Series, named after the function and its parameters (``cmo_14``)."""
-    spec = CALLS[export]
+    entry = CALLS[export]
     arrays = []
     index = None
     index_name = ""
-    for (name, integer), value in zip(spec.inputs, inputs):
+    for (name, integer), value in zip(entry.inputs, inputs):
         values, found = _from_pandas(name, integer, value)
         if found is not None:
             if index is None:
@@ -129,10 +129,10 @@ def call(export: str, inputs: Sequence[Any], parameters: Sequence[Any], raw: Any
                 # Aligning them would change the bars the library sees; the caller decides how.
                 raise ValueError(f"{index_name} and {name} are Series on different indexes")
         arrays.append(convert(name, integer, values))
-    result = spec.function(*arrays, *parameters, raw, strict, out)
+    result = entry.function(*arrays, *parameters, raw, strict, out)
     if index is None:
         return result
-    return pandas.Series(result, index=index, name="_".join([spec.name, *map(str, parameters)]), copy=False)
+    return pandas.Series(result, index=index, name="_".join([entry.name, *map(str, parameters)]), copy=False)
 
 
 _core._set_calls(call, convert)

@@ -338,12 +338,12 @@ class _AfterPandas(importlib.abc.MetaPathFinder):
     def find_spec(self, name: str, path: Any, target: Any = None) -> Optional[importlib.machinery.ModuleSpec]:
         if name != "pandas":
             return None
-        # Asked for a spec that may never be used (find_spec only looks), so the finder stays
-        # until pandas has been executed.
-        spec = importlib.machinery.PathFinder.find_spec(name, path)
-        loader = spec.loader if spec is not None else None
+        # Being asked only looks: pandas may never be loaded, so the finder stays until it
+        # has been executed.
+        found = importlib.machinery.PathFinder.find_spec(name, path)
+        loader = found.loader if found is not None else None
         if loader is None or not hasattr(loader, "exec_module"):
-            return spec
+            return found
         run = loader.exec_module
 
         def exec_module(module: ModuleType) -> None:
@@ -353,7 +353,7 @@ class _AfterPandas(importlib.abc.MetaPathFinder):
             _register(module)
 
         setattr(loader, "exec_module", exec_module)
-        return spec
+        return found
 
 
 def register_accessor() -> None:

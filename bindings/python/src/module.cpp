@@ -396,8 +396,8 @@ public:
     void compute()
     {
         if (done_) return;
-        // In the exports' environment whatever the process has set (a library
-        // built with -ffast-math may have turned on flush-to-zero), so the
+        // In the exports' environment whatever the process has set (another
+        // library loaded into it may have turned on flush-to-zero), so the
         // bits are theirs.
         const FloatingPointScope floating_point;
         status_ = function_->indicator->compute(arguments_, slots_);

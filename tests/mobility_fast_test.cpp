@@ -17,6 +17,7 @@
 #include "export_call.h"
 #include "indicators/mobility/mobility.h"
 #include "indicators/mobility/mobility_fast.h"
+#include "indicators/mobility/row_fold.h"
 #include "kernels_here.h"
 #include "kq_inds.h"
 
@@ -98,6 +99,72 @@ TEST(MobilityFastExtremes, MatchTheWindowsOwnScansAtEveryBar)
             }
             ASSERT_TRUE(identical_doubles({extremes.highest(), extremes.lowest()}, {highs.highest(), lows.lowest()}))
                 << "round " << round << ", bar " << bar << ", " << bars << " bars";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The rows a bar's output reads, folded alone: each form against the plain
+// share rule summed in its order, on the windows where a shortcut for the
+// share goes wrong (signed zeros, point masses on and off a boundary, a
+// range or a boundary's distance that overflows).
+
+TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
+{
+    const double big = 1e308;
+    struct Case {
+        const char* what;
+        std::vector<double> highs;  // newest first
+        std::vector<double> lows;
+        std::vector<double> boundaries;
+    };
+    const std::vector<Case> cases{
+        {"point masses of signed zeros",
+         {-0.0, 0.0, 0.0, -0.0, -1e-5},
+         {0.0, -0.0, 0.0, 0.0, -1e-5},
+         {-0.0, 0.0, 1e-9, -1e-9, -1e-5}},
+        {"point masses on and between boundaries",
+         {1.0, 2.0, 1.5, 3.0, 1.0},
+         {1.0, 2.0, 1.5, 0.0, 0.0},
+         {1.0, 1.5, 2.0, 0.5, 3.0, 2.5}},
+        {"ranges that overflow",
+         {big, 1.0, big, -1.0},
+         {-big, 0.0, -0.5 * big, -2.0},
+         {0.0, 0.9 * big, -0.9 * big, big, -big, 0.5}},
+        {"boundaries far below the lows",
+         {big, big, 2.0},
+         {0.75 * big, 0.5 * big, 1.0},
+         {-big, -0.5 * big, 0.6 * big, 1.5}},
+        {"tiny and subnormal ranges",
+         {1e-300, 5e-324, 1.0 + 0x1p-52},
+         {0.0, 0.0, 1.0},
+         {1e-310, 5e-324, 1.0, 0x1p-1074, 1e-301}},
+    };
+    for (const Kernel kernel : fast_kernels_here()) {
+        const mobility_rows::FoldRows fold = mobility_rows::fold_rows_for(kernel);
+        for (const Case& c : cases) {
+            const int bars = static_cast<int>(c.highs.size());
+            const int count = static_cast<int>(c.boundaries.size());
+            // Row 1's boundary goes first, unread: the fold takes rows 2 on.
+            std::vector<double> boundaries{0.0};
+            boundaries.insert(boundaries.end(), c.boundaries.begin(), c.boundaries.end());
+            std::vector<int> rows;
+            for (int row = 2; row <= count + 1; ++row) rows.push_back(row);
+            std::vector<double> folded(c.boundaries.size());
+            fold(mobility_rows::RowFold{boundaries.data(), rows.data(), count, c.highs.data(), c.lows.data(), bars},
+                 folded.data());
+
+            std::vector<double> plain;
+            for (const double b : c.boundaries) {
+                double sum = 0.0;
+                for (std::size_t k = 0; k < c.highs.size(); ++k) {
+                    const double h = c.highs[k];
+                    const double l = c.lows[k];
+                    sum += h == l && !(b < h) && !(b > h) ? 1.0 : b >= h ? 1.0 : b > l ? (b - l) / (h - l) : 0.0;
+                }
+                plain.push_back(sum / bars);
+            }
+            EXPECT_TRUE(identical_doubles(folded, plain)) << kernel_label(kernel) << ", " << c.what;
         }
     }
 }

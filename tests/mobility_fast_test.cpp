@@ -144,16 +144,9 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
         const mobility_rows::FoldRows fold = mobility_rows::fold_rows_for(kernel);
         for (const Case& c : cases) {
             const int bars = static_cast<int>(c.highs.size());
-            const int count = static_cast<int>(c.boundaries.size());
             // Row 1's boundary goes first, unread: the fold takes rows 2 on.
             std::vector<double> boundaries{0.0};
             boundaries.insert(boundaries.end(), c.boundaries.begin(), c.boundaries.end());
-            std::vector<int> rows;
-            for (int row = 2; row <= count + 1; ++row) rows.push_back(row);
-            std::vector<double> folded(c.boundaries.size());
-            fold(mobility_rows::RowFold{boundaries.data(), rows.data(), count, c.highs.data(), c.lows.data(), bars},
-                 folded.data());
-
             std::vector<double> plain;
             for (const double b : c.boundaries) {
                 double sum = 0.0;
@@ -164,7 +157,20 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
                 }
                 plain.push_back(sum / bars);
             }
-            EXPECT_TRUE(identical_doubles(folded, plain)) << kernel_label(kernel) << ", " << c.what;
+            // Every count of rows, since the forms take few rows and many
+            // in different registers; the last rows first, so that each
+            // boundary is folded in some lane other than the first.
+            for (int count = 1; count <= static_cast<int>(c.boundaries.size()); ++count) {
+                std::vector<int> rows;
+                for (int r = 0; r < count; ++r) rows.push_back(static_cast<int>(c.boundaries.size()) + 1 - r);
+                std::vector<double> folded(static_cast<std::size_t>(count));
+                fold(mobility_rows::RowFold{boundaries.data(), rows.data(), count, c.highs.data(), c.lows.data(), bars},
+                     folded.data());
+                std::vector<double> expected;
+                for (const int row : rows) expected.push_back(plain[static_cast<std::size_t>(row - 2)]);
+                EXPECT_TRUE(identical_doubles(folded, expected))
+                    << kernel_label(kernel) << ", " << c.what << ", " << count << " rows";
+            }
         }
     }
 }

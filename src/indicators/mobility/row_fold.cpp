@@ -23,8 +23,13 @@ template <class L> struct Forms {
 FoldRows fold_rows_for(Kernel kernel)
 {
     switch (kernel) {
+#if defined(KQ_INDS_AVX512_KERNELS)
+    case Kernel::avx512:
+        return fold_rows_avx512;
+#elif defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx512:  // every AVX-512 processor has AVX2
+#endif
 #if defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx512:  // no wider form of its own: every AVX-512 processor has AVX2
     case Kernel::avx2:
         return fold_rows_avx2;
 #endif

@@ -34,6 +34,10 @@ FoldRows fold_rows_for(Kernel kernel);
 // In row_fold_avx2.cpp; only on a processor with AVX2.
 void fold_rows_avx2(const RowFold& fold, double* cpdf);
 #endif
+#if defined(KQ_INDS_AVX512_KERNELS)
+// In row_fold_avx512.cpp; only on a processor with AVX-512 F and DQ.
+void fold_rows_avx512(const RowFold& fold, double* cpdf);
+#endif
 
 // One bar's whole share in the estimate's fixed point. Every estimate is a
 // whole number of units below 2^53 (2048 bars of 2^40 units each at most),

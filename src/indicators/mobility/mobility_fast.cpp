@@ -31,13 +31,6 @@ double highest(const double* values, int count)
 
 namespace {
 
-int first_index_of(const double* values, double value)
-{
-    int index = 0;
-    while (!(values[index] == value)) ++index;
-    return index;
-}
-
 int first_nan_index(const double* values, int count)
 {
     int index = 0;
@@ -47,16 +40,39 @@ int first_nan_index(const double* values, int count)
 
 }  // namespace
 
+// Without a NaN, one pass gives both scans' value and the index of the
+// first value equal to it: a later equal value never takes over, and an
+// earlier one would have been taken first.
 void WindowExtremes::scan_highs()
 {
-    highest_.value = mobility_fast::highest(highs_.data, highs_.size);
-    if (newest_nan_ >= highs_.size) highest_.index = first_index_of(highs_.data, highest_.value);
+    if (newest_nan_ < highs_.size) {
+        highest_.value = mobility_fast::highest(highs_.data, highs_.size);
+        return;
+    }
+    const double* const values = highs_.data;
+    Extreme found{values[0], 0};
+    for (int i = 1; i < highs_.size; ++i) {
+        const bool above = values[i] > found.value;
+        found.value = above ? values[i] : found.value;
+        found.index = above ? i : found.index;
+    }
+    highest_ = found;
 }
 
 void WindowExtremes::scan_lows()
 {
-    lowest_.value = lows_.lowest();
-    if (newest_nan_ >= lows_.size) lowest_.index = first_index_of(lows_.data, lowest_.value);
+    if (newest_nan_ < lows_.size) {
+        lowest_.value = lows_.lowest();
+        return;
+    }
+    const double* const values = lows_.data;
+    Extreme found{values[0], 0};
+    for (int i = 1; i < lows_.size; ++i) {
+        const bool below = values[i] < found.value;
+        found.value = below ? values[i] : found.value;
+        found.index = below ? i : found.index;
+    }
+    lowest_ = found;
 }
 
 void WindowExtremes::filled()

@@ -155,14 +155,29 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
     if (status != bin_status::found && !last_below_highest_) return refused(bin_status_message(status));
     int rows[most_rows];
     int row_count = 0;
+    // The usual bar, one peak candidate and B(last) at or above Highest:
+    // the close's two rows and the peak's, always four, so that no branch
+    // hangs on how they overlap. A row listed twice is folded twice, to the
+    // same bits; row 1 or the last row, folded by the rule of the rows
+    // between, is then written over with its true value.
+    const bool four_rows = status == bin_status::found && candidate_count == 1 && !last_below_highest_;
     auto need = [&](int row) {
         if (row == 1 || (row == last && !last_below_highest_)) return;
         for (int r = 0; r < row_count; ++r)
             if (rows[r] == row) return;
         rows[row_count++] = row;
     };
-    if (last_below_highest_) need(last);
-    if (status == bin_status::found) {
+    if (four_rows) {
+        rows[0] = close_bin;
+        rows[1] = close_bin + 1;
+        rows[2] = candidates[0];
+        rows[3] = candidates[0] + 1;
+        row_count = 4;
+    }
+    else if (last_below_highest_) {
+        need(last);
+    }
+    if (!four_rows && status == bin_status::found) {
         need(close_bin);
         need(close_bin + 1);
         for (int c = 0; c < candidate_count; ++c) {
@@ -173,9 +188,9 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
 
     double folded[most_rows];
     fold_(RowFold{boundary_, rows, row_count, high_window.data, low_window.data, period}, folded);
+    for (int r = 0; r < row_count; ++r) cpdf.at(rows[r]) = folded[r];
     cpdf.at(1) = 0.0;
     if (!last_below_highest_) cpdf.at(last) = 1.0;
-    for (int r = 0; r < row_count; ++r) cpdf.at(rows[r]) = folded[r];
     built_ = true;
 
     if (!(cpdf.at(last) == 1.0)) return refused("Mobility Oscillator::CPDF(last) is not 1.0");

@@ -8,10 +8,11 @@
 
 namespace kq::mobility_rows {
 
-// Rows rows[0 ... count - 1] (1-based, each 2 or more) for window bars
-// 0 ... bars - 1, newest first. Every high, low and boundary is finite and
-// every high is at or above its low: then T(1, k) is the only share the
-// point-mass rule sets apart, and no row here is row 1.
+// Rows rows[0 ... count - 1] (1-based) for window bars 0 ... bars - 1,
+// newest first. Every high, low and boundary is finite and every high is
+// at or above its low: then T(1, k) is the only share the point-mass rule
+// sets apart, and the fold takes every row by the rule of rows 2 on (row
+// 1, if listed, comes out as a value its caller does not read).
 struct RowFold {
     const double* boundaries;  // B(1) ... B(resolution + 1)
     const int* rows;

@@ -38,10 +38,9 @@ inline int estimate_slots(int bins) { return bins + 12; }
 
 // The window's estimate anew (every slot written) from its bars (all
 // finite, each high at or above its low, each range 0 or at least 2^-900,
-// within the grid). `room` doubles from `estimate` on are its scratch, at
-// least estimate_slots(bins).
+// within the grid).
 using EstimateWindow = void (*)(const BinGrid& grid, const double* highs, const double* lows, int bars,
-                                double* estimate, int room);
+                                double* estimate);
 EstimateWindow estimate_window_for(Kernel kernel);
 
 // The bar before's estimate carried on: the entering bar added and the
@@ -59,8 +58,7 @@ PickBins pick_bins_for(Kernel kernel);
 
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In bin_estimate_avx2.cpp; only on a processor with AVX2.
-void estimate_window_avx2(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate,
-                          int room);
+void estimate_window_avx2(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate);
 void replace_bar_avx2(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,
                       double leaving_low, double* estimate);
 int pick_bins_avx2(const double* estimate, int bins, double margin, int most, int* candidates);

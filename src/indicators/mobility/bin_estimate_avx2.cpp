@@ -4,10 +4,9 @@
 
 namespace kq::mobility_rows {
 
-void estimate_window_avx2(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate,
-                          int room)
+void estimate_window_avx2(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate)
 {
-    estimate_window_on<Avx2Lanes>(grid, highs, lows, bars, estimate, room);
+    estimate_window_on<Avx2Lanes>(grid, highs, lows, bars, estimate);
 }
 
 void replace_bar_avx2(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,

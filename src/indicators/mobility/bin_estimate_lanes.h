@@ -158,51 +158,49 @@ void replace_bar_on(const BinGrid& grid, double entering_high, double entering_l
     }
 }
 
-// Every bar's terms as differences from the bin before, then summed up
-// the bins: four additions a bar, whatever its width. Neighbouring bars
-// often meet the same bins; each lane adds into a copy of its own where
-// there is room, so that no addition waits on the one before.
+// Every bar's terms as differences from the bin before, in whole numbers,
+// then summed up the bins: four additions a bar, whatever its width. The
+// terms of a chunk of bars first, all in lanes, then their additions, so
+// that neither waits on the other.
 template <class L>
-void estimate_window_on(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate,
-                        int room)
+void estimate_window_on(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate)
 {
     constexpr int width = L::width;
-    const int slots = estimate_slots(grid.bins);
-    const int copies = room >= 4 * slots ? 4 : room >= 2 * slots ? 2 : 1;
-    std::fill(estimate, estimate + copies * slots, 0.0);
-    BarTerms<L> terms;
-    int k = 0;
-    auto add_differences = [&](int lane) {
-        const int first = static_cast<int>(terms.first[lane]);
-        const int last = static_cast<int>(terms.last[lane]);
-        double* const copy = estimate + ((k + lane) & (copies - 1)) * slots;
-        copy[first] += terms.first_share[lane];
-        copy[first + 1] += terms.middle[lane] - terms.first_share[lane];
-        copy[last] += terms.last_share[lane] - terms.middle[lane];
-        copy[last + 1] -= terms.last_share[lane];
-    };
-    for (; k + width <= bars; k += width) {
-        terms_of<L>(grid, highs + k, lows + k, terms);
-        for (int lane = 0; lane < width; ++lane) add_differences(lane);
-    }
-    if (k < bars) {
-        // The last few bars, the lanes past them repeating the last.
-        constexpr std::size_t lanes = width;
-        double high_lanes[lanes];
-        double low_lanes[lanes];
-        for (int lane = 0; lane < width; ++lane) {
-            high_lanes[lane] = highs[std::min(k + lane, bars - 1)];
-            low_lanes[lane] = lows[std::min(k + lane, bars - 1)];
+    constexpr int chunk = 32;  // bars, a whole number of registers
+    constexpr std::size_t blocks = chunk / width;
+    std::fill(estimate, estimate + estimate_slots(grid.bins), 0.0);
+    BarTerms<L> terms[blocks];
+    for (int start = 0; start < bars; start += chunk) {
+        const int count = std::min(chunk, bars - start);
+        int k = 0;
+        for (; k + width <= count; k += width) terms_of<L>(grid, highs + start + k, lows + start + k, terms[k / width]);
+        if (k < count) {
+            // The last few bars, the lanes past them repeating the last.
+            constexpr std::size_t lanes = width;
+            double high_lanes[lanes];
+            double low_lanes[lanes];
+            for (int lane = 0; lane < width; ++lane) {
+                high_lanes[lane] = highs[start + std::min(k + lane, count - 1)];
+                low_lanes[lane] = lows[start + std::min(k + lane, count - 1)];
+            }
+            terms_of<L>(grid, high_lanes, low_lanes, terms[k / width]);
         }
-        terms_of<L>(grid, high_lanes, low_lanes, terms);
-        for (int lane = 0; lane < bars - k; ++lane) add_differences(lane);
+        for (int bar = 0; bar < count; ++bar) {
+            const BarTerms<L>& block = terms[bar / width];
+            const int lane = bar % width;
+            const int first = static_cast<int>(block.first[lane]);
+            const int last = static_cast<int>(block.last[lane]);
+            const double first_share = block.first_share[lane];
+            const double middle = block.middle[lane];
+            const double last_share = block.last_share[lane];
+            estimate[first] += first_share;
+            estimate[first + 1] += middle - first_share;
+            estimate[last] += last_share - middle;
+            estimate[last + 1] -= last_share;
+        }
     }
+    // Every partial sum is a bin's estimate: whole, from 0 to below 2^52.
     const int top = grid.bins + 2;  // one past a last term in bin bins + 1
-    for (int copy = 1; copy < copies; ++copy) {
-        const double* const from = estimate + copy * slots;
-        for (int bin = 0; bin <= top; bin += width)
-            L::store(estimate + bin, L::add(L::load(estimate + bin), L::load(from + bin)));
-    }
     double running = 0.0;
     for (int bin = 1; bin <= top; ++bin) {
         running += estimate[bin];
@@ -279,14 +277,12 @@ template <class L> int pick_bins_on(const double* estimate, int bins, double mar
     const double floor = largest_on<L>(estimate, bins) - margin;
     if (bins <= 64) {
         std::uint64_t word = bins_at_or_above<L>(estimate, 1, bins, floor);
-        const int count = std::popcount(word);
-        if (count > most) return -1;
-        // Every entry written, the unused ones too: no branch on the count.
-        for (int c = 0; c < most; ++c) {
-            candidates[c] = 1 + std::countr_zero(word);
+        int count = 0;
+        while (word != 0 && count < most) {
+            candidates[count++] = 1 + std::countr_zero(word);
             word &= word - 1;
         }
-        return count;
+        return word != 0 ? -1 : count;
     }
     int count = 0;
     for (int first = 1; first <= bins; first += 64) {

@@ -55,9 +55,7 @@ CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* lo
                              DoubleMatrix& shares)
     : fold_(fold_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
       replace_bar_(replace_bar_for(kernel)), pick_bins_(pick_bins_for(kernel)), high_(high), low_(low), period_(period),
-      resolution_(resolution), estimate_(shares.data),
-      estimate_room_(static_cast<int>(
-          std::min(std::int64_t{shares.rows} * shares.cols, std::int64_t{4} * estimate_slots(resolution))))
+      resolution_(resolution), estimate_(shares.data)
 {
 }
 
@@ -87,7 +85,7 @@ bool CandidateRows::rebuild(double highest, double lowest, DoubleArray& boundari
     bins_per_unit_ = 1.0 / step;
     last_below_highest_ = boundary_[last - 1] < highest;
     grid_ = BinGrid{boundary_, resolution_, lowest, step, bins_per_unit_};
-    estimate_window_(grid_, high_window.data, low_window.data, period_, estimate_, estimate_room_);
+    estimate_window_(grid_, high_window.data, low_window.data, period_, estimate_);
     return true;
 }
 

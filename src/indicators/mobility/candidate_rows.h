@@ -64,8 +64,7 @@ private:
     // units (bin_estimate.h), in the T Matrix's storage: its (resolution +
     // 1) x period doubles, period 5 or more, hold estimate_slots(resolution).
     double* estimate_;
-    const int estimate_room_;  // doubles of that storage it may use
-    double margin_ = 0.0;      // twice the estimate's bound, in its units, for these boundaries
+    double margin_ = 0.0;  // twice the estimate's bound, in its units, for these boundaries
     BinGrid grid_{};
 
     const double* boundary_ = nullptr;  // B(1) at boundary_[0]

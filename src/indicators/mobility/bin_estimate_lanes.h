@@ -56,7 +56,7 @@ template <> inline __m256d toward_zero<Avx2Lanes>(__m256d x)
 template <> inline float64x2_t toward_zero<NeonLanes>(float64x2_t x) { return vrndq_f64(x); }
 #endif
 
-// The terms of bars highs[0 ... L::width - 1], lows[...]. B(j) is worked
+// The terms of the bars in the lanes of `high` and `low`. B(j) is worked
 // out as the call works it out, fl(fl((j - 1) x step) + Lowest), so that no
 // lane loads from the boundaries.
 //
@@ -67,7 +67,7 @@ template <> inline float64x2_t toward_zero<NeonLanes>(float64x2_t x) { return vr
 // Lowest is at most one off, either way, and one step mends it. A range's
 // share of each bin is the bin's width over the range: the end bins' widths
 // from the bar's ends, the middle bins' the bin width.
-template <class L> void terms_of(const BinGrid& grid, const double* highs, const double* lows, BarTerms<L>& terms)
+template <class L> void terms_of(const BinGrid& grid, typename L::V high, typename L::V low, BarTerms<L>& terms)
 {
     using V = typename L::V;
     using M = typename L::M;
@@ -79,8 +79,6 @@ template <class L> void terms_of(const BinGrid& grid, const double* highs, const
         const V distance = L::mul(L::sub(price, lowest), L::all(grid.per_step));
         return L::add(toward_zero<L>(L::lower(distance, L::all(static_cast<double>(grid.bins - 1)))), one);
     };
-    const V high = L::load(highs);
-    const V low = L::load(lows);
     // B(count + 1) below the high moves the count up, B(count) at or above
     // it down; at or below and above the low likewise.
     const V high_guess = guess(high);
@@ -131,29 +129,43 @@ template <class L> void add_terms(const BarTerms<L>& terms, int lane, double sig
     estimate[last] += sign * terms.last_share[lane] - middle;
 }
 
+// The entering bar in lane 0 and the leaving bar in lane 1 (lanes past them
+// repeat the entering bar), built in registers: a register loaded from
+// values just stored one by one would wait for the stores.
+template <class L> typename L::V pair_of(double entering, double leaving);
+#if defined(KQ_INDS_SSE2_KERNELS)
+template <> inline __m128d pair_of<Sse2Lanes>(double entering, double leaving)
+{
+    return _mm_setr_pd(entering, leaving);
+}
+#endif
+#if defined(__AVX2__)
+template <> inline __m256d pair_of<Avx2Lanes>(double entering, double leaving)
+{
+    return _mm256_setr_pd(entering, leaving, entering, entering);
+}
+#endif
+#if defined(KQ_INDS_NEON_KERNELS)
+template <> inline float64x2_t pair_of<NeonLanes>(double entering, double leaving)
+{
+    return vsetq_lane_f64(leaving, vdupq_n_f64(entering), 1);
+}
+#endif
+
 template <class L>
 void replace_bar_on(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,
                     double leaving_low, double* estimate)
 {
-    // Both bars in one register where it holds two; the lanes past them
-    // repeat the entering bar.
-    constexpr std::size_t lanes = L::width < 2 ? 2 : L::width;
-    double highs[lanes];
-    double lows[lanes];
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-        highs[lane] = lane == 1 ? leaving_high : entering_high;
-        lows[lane] = lane == 1 ? leaving_low : entering_low;
-    }
     BarTerms<L> terms;
     if constexpr (L::width >= 2) {
-        terms_of<L>(grid, highs, lows, terms);
+        terms_of<L>(grid, pair_of<L>(entering_high, leaving_high), pair_of<L>(entering_low, leaving_low), terms);
         add_terms<L>(terms, 0, 1.0, estimate);
         add_terms<L>(terms, 1, -1.0, estimate);
     }
     else {
-        terms_of<L>(grid, highs, lows, terms);
+        terms_of<L>(grid, entering_high, entering_low, terms);
         add_terms<L>(terms, 0, 1.0, estimate);
-        terms_of<L>(grid, highs + 1, lows + 1, terms);
+        terms_of<L>(grid, leaving_high, leaving_low, terms);
         add_terms<L>(terms, 0, -1.0, estimate);
     }
 }
@@ -173,7 +185,8 @@ void estimate_window_on(const BinGrid& grid, const double* highs, const double* 
     for (int start = 0; start < bars; start += chunk) {
         const int count = std::min(chunk, bars - start);
         int k = 0;
-        for (; k + width <= count; k += width) terms_of<L>(grid, highs + start + k, lows + start + k, terms[k / width]);
+        for (; k + width <= count; k += width)
+            terms_of<L>(grid, L::load(highs + start + k), L::load(lows + start + k), terms[k / width]);
         if (k < count) {
             // The last few bars, the lanes past them repeating the last.
             constexpr std::size_t lanes = width;
@@ -183,7 +196,7 @@ void estimate_window_on(const BinGrid& grid, const double* highs, const double* 
                 high_lanes[lane] = highs[start + std::min(k + lane, count - 1)];
                 low_lanes[lane] = lows[start + std::min(k + lane, count - 1)];
             }
-            terms_of<L>(grid, high_lanes, low_lanes, terms[k / width]);
+            terms_of<L>(grid, L::load(high_lanes), L::load(low_lanes), terms[k / width]);
         }
         for (int bar = 0; bar < count; ++bar) {
             const BarTerms<L>& block = terms[bar / width];

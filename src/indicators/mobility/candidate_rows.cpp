@@ -43,10 +43,11 @@ bool clean(double high, double low)
 
 bool CandidateRows::serves(int period, int resolution)
 {
-    // Measured against the ring: it wins from about 20 bins on, while the
-    // bins are not many times the bars (the estimate's passes over the bins
-    // then outweigh the rows it saves) nor the bars many times the bins.
-    return period <= longest_period && resolution >= 20 && resolution <= 10 * period && period <= 3 * resolution;
+    // Measured against the ring: it wins from about 20 bins on (its
+    // estimate costs a few passes over the bins and a few steps a bar, the
+    // ring's columns a step a bin and bar), while the bars are not many
+    // times the bins.
+    return period <= longest_period && resolution >= 20 && period <= 3 * resolution;
 }
 
 bool CandidateRows::takes(int period) { return period <= longest_period; }

@@ -31,7 +31,7 @@ template <class L> typename L::V whole(typename L::V x)
 // both in 1 ... bins + 1 (whole numbers, as doubles); with first == last,
 // first_share is the whole share and the others 0; with last == first + 1,
 // middle is 0.
-template <class L> struct alignas(64) BarTerms {
+template <class L> struct BarTerms {
     static constexpr std::size_t lanes = L::width;
     alignas(32) double first[lanes];
     alignas(32) double last[lanes];
@@ -288,23 +288,11 @@ template <class L> std::uint64_t bins_at_or_above(const double* estimate, int fi
 template <class L> int pick_bins_on(const double* estimate, int bins, double margin, int most, int* candidates)
 {
     const double floor = largest_on<L>(estimate, bins) - margin;
-    if (bins <= 64) {
-        std::uint64_t word = bins_at_or_above<L>(estimate, 1, bins, floor);
-        int count = 0;
-        while (word != 0 && count < most) {
-            candidates[count++] = 1 + std::countr_zero(word);
-            word &= word - 1;
-        }
-        return word != 0 ? -1 : count;
-    }
     int count = 0;
     for (int first = 1; first <= bins; first += 64) {
-        std::uint64_t word = bins_at_or_above<L>(estimate, first, bins, floor);
-        const int in_word = std::popcount(word);
-        if (count + in_word > most) return -1;
-        for (int c = 0; c < in_word; ++c) {
+        for (std::uint64_t word = bins_at_or_above<L>(estimate, first, bins, floor); word != 0; word &= word - 1) {
+            if (count == most) return -1;
             candidates[count++] = first + std::countr_zero(word);
-            word &= word - 1;
         }
     }
     return count;

@@ -51,7 +51,7 @@ Placed placed(const Window& window)
     for (int j = 1; j <= window.resolution + 1; ++j)
         result.boundaries.push_back(static_cast<double>(j - 1) * step + lowest);
     result.fits = mobility_rows::fits(highest, lowest, step, static_cast<int>(window.highs.size()), result.margin);
-    result.grid = BinGrid{result.boundaries.data(), window.resolution, lowest, step, 1.0 / step};
+    result.grid = BinGrid{window.resolution, lowest, step, 1.0 / step};
     return result;
 }
 

@@ -10,16 +10,16 @@
 namespace kq::mobility_rows {
 
 // One bar's whole mass in the estimate's fixed point. Every estimate is a
-// whole number of units below 2^52 (2048 bars of 2^40 units each, twice
-// over at most), so estimates add and come off again with no rounding.
+// whole number of units below 2^52 (2048 bars of at most 1.34 x 2^40 units
+// each in a bin), so estimates add and come off again with no rounding.
 inline constexpr double whole_share = 0x1p40;
 
-// The boundaries as the call computed them, and what follows from them.
-// Built only where step is normal and finite and the boundaries lie within
-// an eighth of a bin of the ideal line (see fits), so that guessing a
-// price's place from its distance to Lowest is never more than one off.
+// The call's boundaries, B(j) = fl(fl((j - 1) x step) + lowest), which the
+// forms work out again where they need one. Built only where step is normal
+// and finite and the boundaries lie within an eighth of a bin of the ideal
+// line (see fits), so that guessing a price's place from its distance to
+// Lowest is never more than one off.
 struct BinGrid {
-    const double* boundaries;  // B(1) ... B(bins + 1)
     int bins;
     double lowest;
     double step;

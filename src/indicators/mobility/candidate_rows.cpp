@@ -85,7 +85,7 @@ bool CandidateRows::rebuild(double highest, double lowest, DoubleArray& boundari
     lowest_ = lowest;
     bins_per_unit_ = 1.0 / step;
     last_below_highest_ = boundary_[last - 1] < highest;
-    grid_ = BinGrid{boundary_, resolution_, lowest, step, bins_per_unit_};
+    grid_ = BinGrid{resolution_, lowest, step, bins_per_unit_};
     estimate_window_(grid_, high_window.data, low_window.data, period_, estimate_);
     return true;
 }

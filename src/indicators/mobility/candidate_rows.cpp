@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -22,20 +21,6 @@ constexpr int longest_period = 2048;
 constexpr int most_candidates = 12;
 constexpr int most_rows = 2 * most_candidates + 3;
 
-constexpr double unit_roundoff = 0x1p-53;
-
-// Twice the bound e on |estimate / (period x whole_share) - PDF(j)|, in
-// units of the estimate: the exact side's rounding, (2.01 period + 10) units
-// in the last place, and the estimate's, twice (4.01 units in the last
-// place + half a unit) per bar; rounded up, and a little more.
-double margin_for(int period)
-{
-    const double bars = period;
-    const double exact_side = (2.01 * bars + 10.0) * unit_roundoff;
-    const double estimate_side = 2.0 * (4.01 * unit_roundoff + 0.5 / whole_share);
-    return std::ceil(1.01 * 2.0 * (exact_side + estimate_side) * bars * whole_share) + 2.0;
-}
-
 BarResult refused(const char* message)
 {
     BarResult result;
@@ -48,7 +33,7 @@ BarResult refused(const char* message)
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Finite, high at or above low, and a range of zero or of at least 2^-900
-// (so that the estimate's masses stay finite).
+// (so that the estimate's shares per unit of price stay finite).
 bool clean(double high, double low)
 {
     return std::isfinite(high) && std::isfinite(low) && high >= low && (high == low || high - low >= 0x1p-900);
@@ -58,20 +43,20 @@ bool clean(double high, double low)
 
 bool CandidateRows::serves(int period, int resolution)
 {
-    // Measured against the ring: it wins from about 20 bins on, while the
-    // bins are not many times the bars (the estimate's passes over the bins
-    // then outweigh the rows it saves) nor the bars many times the bins.
-    return period <= longest_period && resolution >= 20 && resolution <= 10 * period && period <= 3 * resolution;
+    // Measured against the ring: it wins from about 20 bins on (its
+    // estimate costs a few passes over the bins and a few steps a bar, the
+    // ring's columns a step a bin and bar), while the bars are not many
+    // times the bins.
+    return period <= longest_period && resolution >= 20 && period <= 3 * resolution;
 }
 
 bool CandidateRows::takes(int period) { return period <= longest_period; }
 
 CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* low, int period, int resolution,
                              DoubleMatrix& shares)
-    : fold_(fold_rows_for(kernel)), estimate_rows_(estimate_rows_for(kernel)), scan_bins_(scan_bins_for(kernel)),
-      replace_bar_(replace_bar_for(kernel)), high_(high), low_(low), period_(period), resolution_(resolution),
-      estimate_(shares.data), bin_estimate_(shares.data + resolution + 1), per_unit_(shares.data + 2 * resolution + 2),
-      margin_(margin_for(period))
+    : fold_(fold_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
+      replace_bar_(replace_bar_for(kernel)), pick_bins_(pick_bins_for(kernel)), high_(high), low_(low), period_(period),
+      resolution_(resolution), estimate_(shares.data)
 {
 }
 
@@ -93,15 +78,15 @@ bool CandidateRows::rebuild(double highest, double lowest, DoubleArray& boundari
 {
     const int last = resolution_ + 1;
     const double step = (highest - lowest) / static_cast<double>(resolution_);
-    if (!(step >= DBL_MIN && step <= DBL_MAX)) return false;
+    if (!fits(highest, lowest, step, period_, margin_)) return false;
     mobility_steps::fill_boundaries(boundaries, lowest, step);
     boundary_ = boundaries.data;
     highest_ = highest;
     lowest_ = lowest;
     bins_per_unit_ = 1.0 / step;
     last_below_highest_ = boundary_[last - 1] < highest;
-    std::fill(estimate_, estimate_ + last, 0.0);
-    estimate_rows_(RowEstimate{boundary_, last, high_window.data, low_window.data, period_, per_unit_}, 1.0, estimate_);
+    grid_ = BinGrid{resolution_, lowest, step, bins_per_unit_};
+    estimate_window_(grid_, high_window.data, low_window.data, period_, estimate_);
     return true;
 }
 
@@ -124,18 +109,16 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
     BarResult declined;
     declined.columns_spent = true;
     if (kept) {
-        replace_bar_(boundary_, resolution_ + 1, high_[bar], low_[bar], high_[bar - period], low_[bar - period],
-                     estimate_);
+        replace_bar_(grid_, high_[bar], low_[bar], high_[bar - period], low_[bar - period], estimate_);
     }
     else if (!rebuild(highest, lowest, boundaries, high_window, low_window)) {
         return declined;
     }
 
     const int last = resolution_ + 1;
-    // Each bin's estimate (exact differences of whole numbers), and the
-    // bins within the margin of the largest.
+    // The bins within the margin of the largest estimate.
     int candidates[most_candidates];
-    const int candidate_count = scan_bins_(estimate_, resolution_, margin_, most_candidates, bin_estimate_, candidates);
+    const int candidate_count = pick_bins_(estimate_, resolution_, margin_, most_candidates, candidates);
     if (candidate_count < 0) return declined;
 
     // get_bin_value's tests in its order. Among boundaries in order, the bin

@@ -8,6 +8,7 @@
 #define KQ_INDS_INDICATORS_MOBILITY_CANDIDATE_ROWS_H
 
 #include "core/double_array.h"
+#include "indicators/mobility/bin_estimate.h"
 #include "indicators/mobility/row_fold.h"
 #include "simd/kernel.h"
 
@@ -40,8 +41,9 @@ public:
     // boundaries are written whenever they change; CPDF holds the rows that
     // were folded. Declined where the estimate's bound does not hold or too
     // many bins remain (a non-finite value, a high below its low or a range
-    // below 2^-900 in the window, a subnormal bin width, many ties): the
-    // column ring then serves the bar.
+    // below 2^-900 in the window, a subnormal bin width or one too narrow
+    // for the prices' magnitude, many ties): the column ring then serves
+    // the bar.
     BarResult bar(int bar, double highest, double lowest, double close, DoubleArray& boundaries,
                   const PrependWindow& high_window, const PrependWindow& low_window, DoubleArray& cpdf);
 
@@ -51,19 +53,19 @@ private:
     int count_at_or_below(double price) const;
 
     FoldRows fold_;
-    EstimateRows estimate_rows_;
-    ScanBins scan_bins_;
+    EstimateWindow estimate_window_;
     ReplaceBar replace_bar_;
+    PickBins pick_bins_;
     const double* high_;
     const double* low_;
     const int period_;
     const int resolution_;
-    // The estimate of the window's sum of each row of the T Matrix, rows
-    // 1 ... resolution + 1, and of each bin's share: whole numbers of units.
+    // The estimate of each bin's probability over the window, in whole
+    // units (bin_estimate.h), in the T Matrix's storage: its (resolution +
+    // 1) x period doubles, period 5 or more, hold estimate_slots(resolution).
     double* estimate_;
-    double* bin_estimate_;  // bins 1 ... resolution
-    double* per_unit_;      // the estimate's own scratch, one per window bar
-    const double margin_;   // twice the estimate's bound, in its units
+    double margin_ = 0.0;  // twice the estimate's bound, in its units, for these boundaries
+    BinGrid grid_{};
 
     const double* boundary_ = nullptr;  // B(1) at boundary_[0]
     bool built_ = false;                // the estimate is that of the bar before's window

@@ -1,0 +1,69 @@
+// An estimate of every bin's probability over the window, kept bin by bin:
+// each window bar adds to the bins its range covers only, so that a bar
+// costs about as much as the bins it spans. Never output; it only decides
+// which bins can be the peak (docs/mobility_bound.md bounds its error).
+#ifndef KQ_INDS_INDICATORS_MOBILITY_BIN_ESTIMATE_H
+#define KQ_INDS_INDICATORS_MOBILITY_BIN_ESTIMATE_H
+
+#include "simd/kernel.h"
+
+namespace kq::mobility_rows {
+
+// One bar's whole mass in the estimate's fixed point. Every estimate is a
+// whole number of units below 2^52 (2048 bars of at most 1.34 x 2^40 units
+// each in a bin), so estimates add and come off again with no rounding.
+inline constexpr double whole_share = 0x1p40;
+
+// The call's boundaries, B(j) = fl(fl((j - 1) x step) + lowest), which the
+// forms work out again where they need one. Built only where step is normal
+// and finite and the boundaries lie within an eighth of a bin of the ideal
+// line (see fits), so that guessing a price's place from its distance to
+// Lowest is never more than one off.
+struct BinGrid {
+    int bins;
+    double lowest;
+    double step;
+    double per_step;  // 1 / step, for the guesses
+};
+
+// Whether the boundaries of these extremes and bin width suit the estimate;
+// then `margin` is twice its error bound, in units.
+bool fits(double highest, double lowest, double step, int bars, double& margin);
+
+// The estimate lives in estimate[1 ... bins + 1]: bin j's units at
+// estimate[j], and at estimate[bins + 1] the mass above B(bins + 1) when it
+// lies below Highest, which no bin holds. estimate_slots(bins) doubles in
+// all: the forms read and write whole registers past the last bin.
+inline int estimate_slots(int bins) { return bins + 12; }
+
+// The window's estimate anew (every slot written) from its bars (all
+// finite, each high at or above its low, each range 0 or at least 2^-900,
+// within the grid).
+using EstimateWindow = void (*)(const BinGrid& grid, const double* highs, const double* lows, int bars,
+                                double* estimate);
+EstimateWindow estimate_window_for(Kernel kernel);
+
+// The bar before's estimate carried on: the entering bar added and the
+// leaving bar taken off, each exactly as the window's estimate adds it.
+using ReplaceBar = void (*)(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,
+                            double leaving_low, double* estimate);
+ReplaceBar replace_bar_for(Kernel kernel);
+
+// candidates[0 ...] = the bins 1 ... bins whose estimate is within `margin`
+// of the largest, in index order. Returns their count, or -1 when they are
+// more than `most`; `candidates` has room for `most`, all of which may be
+// written.
+using PickBins = int (*)(const double* estimate, int bins, double margin, int most, int* candidates);
+PickBins pick_bins_for(Kernel kernel);
+
+#if defined(KQ_INDS_AVX2_KERNELS)
+// In bin_estimate_avx2.cpp; only on a processor with AVX2.
+void estimate_window_avx2(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate);
+void replace_bar_avx2(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,
+                      double leaving_low, double* estimate);
+int pick_bins_avx2(const double* estimate, int bins, double margin, int most, int* candidates);
+#endif
+
+}  // namespace kq::mobility_rows
+
+#endif

@@ -39,67 +39,39 @@ bool fits(double highest, double lowest, double step, int bars, double& margin)
     return true;
 }
 
-EstimateWindow estimate_window_for(Kernel kernel)
+namespace {
+
+// The three forms of one lane set.
+template <class L> constexpr EstimateForms forms_on()
+{
+    return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>};
+}
+
+EstimateForms forms_for(Kernel kernel)
 {
     switch (kernel) {
 #if defined(KQ_INDS_AVX2_KERNELS)
     case Kernel::avx512:  // no wider form of its own: every AVX-512 processor has AVX2
     case Kernel::avx2:
-        return estimate_window_avx2;
+        return estimate_forms_avx2();
 #endif
 #if defined(KQ_INDS_SSE2_KERNELS)
     case Kernel::sse2:
-        return estimate_window_on<Sse2Lanes>;
+        return forms_on<Sse2Lanes>();
 #endif
 #if defined(KQ_INDS_NEON_KERNELS)
     case Kernel::neon:
-        return estimate_window_on<NeonLanes>;
+        return forms_on<NeonLanes>();
 #endif
     default:  // also where this build has no vector form of its own
-        return estimate_window_on<ScalarLanes>;
+        return forms_on<ScalarLanes>();
     }
 }
 
-ReplaceBar replace_bar_for(Kernel kernel)
-{
-    switch (kernel) {
-#if defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx512:
-    case Kernel::avx2:
-        return replace_bar_avx2;
-#endif
-#if defined(KQ_INDS_SSE2_KERNELS)
-    case Kernel::sse2:
-        return replace_bar_on<Sse2Lanes>;
-#endif
-#if defined(KQ_INDS_NEON_KERNELS)
-    case Kernel::neon:
-        return replace_bar_on<NeonLanes>;
-#endif
-    default:
-        return replace_bar_on<ScalarLanes>;
-    }
-}
+}  // namespace
 
-PickBins pick_bins_for(Kernel kernel)
-{
-    switch (kernel) {
-#if defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx512:
-    case Kernel::avx2:
-        return pick_bins_avx2;
-#endif
-#if defined(KQ_INDS_SSE2_KERNELS)
-    case Kernel::sse2:
-        return pick_bins_on<Sse2Lanes>;
-#endif
-#if defined(KQ_INDS_NEON_KERNELS)
-    case Kernel::neon:
-        return pick_bins_on<NeonLanes>;
-#endif
-    default:
-        return pick_bins_on<ScalarLanes>;
-    }
-}
+EstimateWindow estimate_window_for(Kernel kernel) { return forms_for(kernel).window; }
+ReplaceBar replace_bar_for(Kernel kernel) { return forms_for(kernel).replace; }
+PickBins pick_bins_for(Kernel kernel) { return forms_for(kernel).pick; }
 
 }  // namespace kq::mobility_rows

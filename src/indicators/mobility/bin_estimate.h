@@ -56,12 +56,16 @@ ReplaceBar replace_bar_for(Kernel kernel);
 using PickBins = int (*)(const double* estimate, int bins, double margin, int most, int* candidates);
 PickBins pick_bins_for(Kernel kernel);
 
+// The three for one kernel, in the unit that builds them.
+struct EstimateForms {
+    EstimateWindow window;
+    ReplaceBar replace;
+    PickBins pick;
+};
+
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In bin_estimate_avx2.cpp; only on a processor with AVX2.
-void estimate_window_avx2(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate);
-void replace_bar_avx2(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,
-                      double leaving_low, double* estimate);
-int pick_bins_avx2(const double* estimate, int bins, double margin, int most, int* candidates);
+EstimateForms estimate_forms_avx2();
 #endif
 
 }  // namespace kq::mobility_rows

@@ -15,6 +15,7 @@
 #include "indicators/mobility/bin_estimate.h"
 #include "indicators/mobility/mobility.h"
 #include "kernels_here.h"
+#include "one_distribution.h"
 
 namespace kq {
 namespace {
@@ -58,21 +59,10 @@ Placed placed(const Window& window)
 // PDF(1 ... resolution) as the plain form computes it.
 std::vector<double> plain_pdf(const Window& window, const std::vector<double>& boundary_values)
 {
-    const auto bars = static_cast<std::int64_t>(window.highs.size());
-    const auto count = static_cast<std::int64_t>(boundary_values.size());
-    DoubleArray boundaries(count);
-    DoubleArray cpdf(count);
-    DoubleMatrix shares(count, bars);
-    PrependWindow high_window(bars);
-    PrependWindow low_window(bars);
-    for (int j = 1; j <= boundaries.size; ++j) boundaries.at(j) = boundary_values[static_cast<std::size_t>(j - 1)];
-    for (int k = 1; k <= high_window.size; ++k) {
-        high_window.at(k) = window.highs[static_cast<std::size_t>(k - 1)];
-        low_window.at(k) = window.lows[static_cast<std::size_t>(k - 1)];
-    }
-    EXPECT_TRUE(fill_distribution(Kernel::reference, cpdf, shares, boundaries, high_window, low_window));
+    const test::Distribution plain = test::distribution(Kernel::reference, boundary_values, window.highs, window.lows);
+    EXPECT_TRUE(plain.computed);
     std::vector<double> pdf;
-    for (int j = 1; j < cpdf.size; ++j) pdf.push_back(cpdf.at(j + 1) - cpdf.at(j));
+    for (std::size_t j = 1; j < plain.cpdf.size(); ++j) pdf.push_back(plain.cpdf[j] - plain.cpdf[j - 1]);
     return pdf;
 }
 

@@ -20,11 +20,14 @@
 #include "indicators/mobility/row_fold.h"
 #include "kernels_here.h"
 #include "kq_inds.h"
+#include "one_distribution.h"
 
 namespace kq {
 namespace {
 
 using test::CallResult;
+using test::distribution;
+using test::Distribution;
 using test::fast_kernels_here;
 using test::identical_doubles;
 using test::kernel_label;
@@ -177,32 +180,6 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
 
 // ---------------------------------------------------------------------------
 // One bar's distribution: the kernels called straight, on any boundaries.
-
-struct Distribution {
-    bool computed;
-    std::vector<double> cpdf;
-};
-
-// Highs and lows newest first, as the windows hold them.
-Distribution distribution(Kernel kernel, const std::vector<double>& boundary_values, const std::vector<double>& highs,
-                          const std::vector<double>& lows)
-{
-    const auto count = static_cast<std::int64_t>(boundary_values.size());
-    const auto bars = static_cast<std::int64_t>(highs.size());
-    DoubleArray boundaries(count);
-    DoubleArray cpdf(count);
-    DoubleMatrix shares(count, bars);
-    PrependWindow high_window(bars);
-    PrependWindow low_window(bars);
-    for (int j = 1; j <= boundaries.size; ++j) boundaries.at(j) = boundary_values[static_cast<std::size_t>(j - 1)];
-    for (int k = 1; k <= high_window.size; ++k) {
-        high_window.at(k) = highs[static_cast<std::size_t>(k - 1)];
-        low_window.at(k) = lows[static_cast<std::size_t>(k - 1)];
-    }
-    Distribution result{fill_distribution(kernel, cpdf, shares, boundaries, high_window, low_window), {}};
-    if (result.computed) result.cpdf.assign(cpdf.data, cpdf.data + cpdf.size);
-    return result;
-}
 
 ::testing::AssertionResult same_distribution(const Distribution& fast, const Distribution& reference)
 {

@@ -66,7 +66,7 @@ int CandidateRows::count_at_or_below(double price) const
 {
     const int last = resolution_ + 1;
     const double* const boundary = boundary_;
-    const double guess = (price - lowest_) * bins_per_unit_;
+    const double guess = (price - grid_.lowest) * grid_.per_step;
     int count = guess < last ? static_cast<int>(guess) + 1 : last;
     while (count < last && boundary[count] <= price) ++count;
     while (count > 0 && boundary[count - 1] > price) --count;
@@ -82,10 +82,8 @@ bool CandidateRows::rebuild(double highest, double lowest, DoubleArray& boundari
     mobility_steps::fill_boundaries(boundaries, lowest, step);
     boundary_ = boundaries.data;
     highest_ = highest;
-    lowest_ = lowest;
-    bins_per_unit_ = 1.0 / step;
     last_below_highest_ = boundary_[last - 1] < highest;
-    grid_ = BinGrid{resolution_, lowest, step, bins_per_unit_};
+    grid_ = BinGrid{resolution_, lowest, step, 1.0 / step};
     estimate_window_(grid_, high_window.data, low_window.data, period_, estimate_);
     return true;
 }
@@ -101,7 +99,7 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
     else if (!clean(high_[bar], low_[bar])) {
         clean_from_ = bar + period;
     }
-    const bool kept = built_ && same_bits(highest, highest_) && same_bits(lowest, lowest_);
+    const bool kept = built_ && same_bits(highest, highest_) && same_bits(lowest, grid_.lowest);
     built_ = false;
     if (bar < clean_from_) return {};
     // Whatever happens from here, the matrix's storage no longer holds
@@ -157,15 +155,15 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
         rows[3] = candidates[0] + 1;
         row_count = 4;
     }
-    else if (last_below_highest_) {
-        need(last);
-    }
-    if (!four_rows && status == bin_status::found) {
-        need(close_bin);
-        need(close_bin + 1);
-        for (int c = 0; c < candidate_count; ++c) {
-            need(candidates[c]);
-            need(candidates[c] + 1);
+    else {
+        if (last_below_highest_) need(last);
+        if (status == bin_status::found) {
+            need(close_bin);
+            need(close_bin + 1);
+            for (int c = 0; c < candidate_count; ++c) {
+                need(candidates[c]);
+                need(candidates[c] + 1);
+            }
         }
     }
 

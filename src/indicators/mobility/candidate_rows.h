@@ -71,8 +71,6 @@ private:
     bool built_ = false;                // the estimate is that of the bar before's window
     int clean_from_ = 0;                // the first bar whose window holds only bars the estimate takes
     double highest_ = 0.0;
-    double lowest_ = 0.0;
-    double bins_per_unit_ = 0.0;
     bool last_below_highest_ = false;
 };
 

@@ -187,7 +187,8 @@ struct Avx2Lanes {
 #endif
 
 // Only the translation units compiled for AVX-512 F and DQ see these. The
-// window sweeps' operations only: the Mobility Oscillator stays on AVX2.
+// window sweeps' operations only: the Mobility Oscillator's one AVX-512
+// unit folds with AVX2 lanes and intrinsics of its own.
 #if defined(__AVX512F__) && defined(__AVX512DQ__)
 struct Avx512Lanes {
     using V = __m512d;

@@ -70,23 +70,24 @@ def test_series_on_different_indexes_are_refused_before_any_call():
     assert not isinstance(refusal.value, kq_inds.KqIndsError)
 
 
-def test_pandas_is_imported_only_for_pandas_objects():
-    code = ("import sys, kq_inds; kq_inds.cmo([1.0, 2.0, 3.0], period=1); kq_inds.indicators.__doc__; "
-            "print('pandas' in sys.modules)")
-    # The package this test imported, wherever it lives.
+def in_fresh_interpreter(code):
+    """What `code` prints in a new interpreter importing the package this test imported, wherever it lives."""
     environment = dict(os.environ, PYTHONPATH=str(Path(kq_inds.__file__).parents[1]))
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True,
                             env=environment)
-    assert result.stdout.strip() == "False"
+    return result.stdout.strip()
+
+
+def test_pandas_is_imported_only_for_pandas_objects():
+    code = ("import sys, kq_inds; kq_inds.cmo([1.0, 2.0, 3.0], period=1); kq_inds.indicators.__doc__; "
+            "print('pandas' in sys.modules)")
+    assert in_fresh_interpreter(code) == "False"
 
 
 def test_the_accessor_comes_with_pandas_imported_after_kq_inds_even_after_a_look_for_it():
     code = ("import importlib.util, kq_inds; importlib.util.find_spec('pandas'); import pandas; "
             "print(pandas.DataFrame({'close': [1.0, 2.0, 3.0]}).kq.cmo(period=1).tolist())")
-    environment = dict(os.environ, PYTHONPATH=str(Path(kq_inds.__file__).parents[1]))
-    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True,
-                            env=environment)
-    assert result.stdout.strip() == "[nan, 100.0, 100.0]"
+    assert in_fresh_interpreter(code) == "[nan, 100.0, 100.0]"
 
 
 def kq_all(path):

@@ -949,8 +949,12 @@ TEST_F(Kq, SkipExistingResumesABatch)
 {
     std::filesystem::create_directory("in");
     std::vector<std::string> arguments = {"cmo", "--skip-existing", "--output-dir", "out"};
+    // Inputs older than the batch, as a resumed batch finds them: a copy
+    // made just now can share its clock tick with the output written next.
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
     for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"}) {
         std::filesystem::copy_file(data_file("msft.csv"), std::string("in/") + name);
+        std::filesystem::last_write_time(std::string("in/") + name, before);
         arguments.push_back(std::string("in/") + name);
     }
     const Outcome first = kq(arguments);

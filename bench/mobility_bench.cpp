@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/status.h"
+#include "indicators/mobility/bin_estimate.h"
 #include "indicators/mobility/mobility.h"
 #include "indicators/mobility/mobility_fast.h"
 #include "random_walk.h"
@@ -128,6 +130,46 @@ void BM_MobilityOrderedSums(benchmark::State& state)
 }
 #endif
 
+// The candidate rows' estimate of every bin built anew, as on a bar whose
+// Highest or Lowest changed, for each window of the random walk.
+// Arguments: period, resolution.
+void BM_MobilityEstimate(benchmark::State& state, Kernel kernel)
+{
+    using kq::mobility_rows::BinGrid;
+    if (!kq::kernel_runs_here(kernel)) return state.SkipWithError("kernel not available on this processor");
+    const int period = static_cast<int>(state.range(0));
+    const int resolution = static_cast<int>(state.range(1));
+    const int size = 10'000;
+    const Bars bars = random_walk(size);
+    std::vector<BinGrid> grids;
+    for (int bar = period - 1; bar < size; ++bar) {
+        const auto first = static_cast<std::ptrdiff_t>(bar - period + 1);
+        const auto end = static_cast<std::ptrdiff_t>(bar + 1);
+        const double highest = *std::max_element(bars.high.begin() + first, bars.high.begin() + end);
+        const double lowest = *std::min_element(bars.low.begin() + first, bars.low.begin() + end);
+        const double step = (highest - lowest) / static_cast<double>(resolution);
+        grids.push_back(BinGrid{resolution, lowest, step, 1.0 / step});
+    }
+    const kq::mobility_rows::EstimateWindow window = kq::mobility_rows::estimate_window_for(kernel);
+    std::vector<double> estimate(static_cast<std::size_t>(kq::mobility_rows::estimate_slots(resolution)));
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < grids.size(); ++k) {
+            window(grids[k], bars.high.data() + k, bars.low.data() + k, period, estimate.data());
+            benchmark::DoNotOptimize(estimate.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(grids.size()));
+}
+
+void estimate_cases(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"period", "resolution"});
+    for (const auto& [period, resolution] :
+         std::vector<std::pair<int, int>>{{20, 20}, {50, 50}, {8, 200}, {20, 60}, {60, 20}, {200, 200}, {20, 500}})
+        benchmark->Args({period, resolution});
+}
+
 void cases(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"series", "bars", "period", "resolution"});
@@ -155,5 +197,8 @@ BENCHMARK_CAPTURE(BM_MobilityKernel, avx2, Kernel::avx2)->Apply(cases);
 #if defined(KQ_INDS_AVX2_KERNELS)
 BENCHMARK(BM_MobilityOrderedSums)->Apply(cases);
 #endif
+BENCHMARK_CAPTURE(BM_MobilityEstimate, sse2, Kernel::sse2)->Apply(estimate_cases);
+BENCHMARK_CAPTURE(BM_MobilityEstimate, avx2, Kernel::avx2)->Apply(estimate_cases);
+BENCHMARK_CAPTURE(BM_MobilityEstimate, avx512, Kernel::avx512)->Apply(estimate_cases);
 
 }  // namespace

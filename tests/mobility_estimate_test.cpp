@@ -107,10 +107,45 @@ std::vector<Window> windows()
     };
 }
 
+// Bin counts about a register of two, four and eight lanes, each window's
+// bars in the first bin, the last bin, the slot above it (where B(last)
+// lies below Highest: every count but 8 and 16 here), across a register's
+// last and next bins, and across all of them.
+std::vector<Window> register_edge_windows()
+{
+    struct Grid {
+        int resolution;
+        double lowest;
+        double highest;
+    };
+    std::vector<Window> result;
+    for (const Grid grid : {Grid{7, 0.1, 0.33}, Grid{8, 0.0, 1.0}, Grid{9, 0.1, 0.31}, Grid{15, 0.1, 2.0},
+                            Grid{16, 0.0, 1.0}, Grid{17, 0.1, 1.53}}) {
+        const double l = grid.lowest;
+        const double h = grid.highest;
+        const double width = (h - l) / grid.resolution;
+        const double bins = grid.resolution;
+        const double edge = grid.resolution > 8 ? 8.0 : 4.0;  // a register's last bin
+        auto at = [&](double bin) { return l + bin * width; };
+        result.push_back({"bars at the registers' edges",
+                          grid.resolution,
+                          {h, at(0.6), at(bins - 0.2), l, h, at(edge + 0.5), h, at(bins - 1.5)},
+                          {l, at(0.1), at(bins - 0.7), l, h, at(edge - 0.5), at(bins / 2 + 0.3), at(0.5)}});
+    }
+    return result;
+}
+
+std::vector<Window> all_windows()
+{
+    std::vector<Window> result = windows();
+    for (const Window& window : register_edge_windows()) result.push_back(window);
+    return result;
+}
+
 TEST(MobilityBinEstimate, StaysWithinHalfTheMarginOfThePlainDistribution)
 {
     for (Kernel kernel : fast_kernels_here()) {
-        for (const Window& window : windows()) {
+        for (const Window& window : all_windows()) {
             const Placed place = placed(window);
             ASSERT_TRUE(place.fits) << window.what;
             const std::vector<double> pdf = plain_pdf(window, place.boundaries);
@@ -119,7 +154,7 @@ TEST(MobilityBinEstimate, StaysWithinHalfTheMarginOfThePlainDistribution)
             for (int bin = 1; bin <= window.resolution; ++bin) {
                 const double scaled = pdf[static_cast<std::size_t>(bin - 1)] * bars * whole_share;
                 EXPECT_LE(std::fabs(estimate[static_cast<std::size_t>(bin)] - scaled), place.margin / 2)
-                    << kernel_label(kernel) << ", " << window.what << ", bin " << bin;
+                    << kernel_label(kernel) << ", " << window.what << ", " << window.resolution << " bins, bin " << bin;
             }
         }
     }
@@ -144,7 +179,7 @@ TEST(MobilityBinEstimate, CarriedIsBuiltAnew)
 {
     for (Kernel kernel : fast_kernels_here()) {
         const auto replace = mobility_rows::replace_bar_for(kernel);
-        for (const Window& window : windows()) {
+        for (const Window& window : all_windows()) {
             const Placed place = placed(window);
             const std::size_t bars = window.highs.size();
             const std::size_t highest_at = static_cast<std::size_t>(
@@ -164,7 +199,8 @@ TEST(MobilityBinEstimate, CarriedIsBuiltAnew)
                     EXPECT_TRUE(identical_doubles(
                         std::vector<double>(carried.begin() + 1, carried.begin() + 2 + window.resolution),
                         std::vector<double>(anew.begin() + 1, anew.begin() + 2 + window.resolution)))
-                        << kernel_label(kernel) << ", " << window.what << ", bar " << leaving << " by " << entering;
+                        << kernel_label(kernel) << ", " << window.what << ", " << window.resolution << " bins, bar "
+                        << leaving << " by " << entering;
                 }
             }
         }
@@ -180,7 +216,7 @@ TEST(MobilityBinEstimate, PicksTheBinsWithinTheMarginInOrder)
     std::mt19937_64 engine(16);
     for (Kernel kernel : fast_kernels_here()) {
         const auto pick = mobility_rows::pick_bins_for(kernel);
-        for (int bins : {3, 4, 5, 7, 8, 9, 63, 64, 65, 100, 128, 129, 200}) {
+        for (int bins : {3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 65, 100, 128, 129, 200}) {
             for (int round = 0; round < 40; ++round) {
                 std::vector<double> estimate(static_cast<std::size_t>(estimate_slots(bins)), 0.0);
                 const std::uint64_t levels = round % 4 == 0 ? 2 : 40;  // few levels: many ties

@@ -1,6 +1,7 @@
 // The bins' estimate: its error bound, and the choice among its forms (those
-// on plain doubles, SSE2 and NEON built here, the AVX2 ones from the same
-// text in bin_estimate_avx2.cpp). docs/mobility_bound.md derives the bound.
+// on plain doubles, SSE2 and NEON built here, the AVX2 and AVX-512 ones from
+// the same text in bin_estimate_avx2.cpp and bin_estimate_avx512.cpp).
+// docs/mobility_bound.md derives the bound.
 #include "indicators/mobility/bin_estimate.h"
 
 #include <cfloat>
@@ -41,7 +42,7 @@ bool fits(double highest, double lowest, double step, int bars, double& margin)
 
 namespace {
 
-// The three forms of one lane set.
+// The forms of one lane set.
 template <class L> constexpr EstimateForms forms_on()
 {
     return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>};
@@ -50,8 +51,13 @@ template <class L> constexpr EstimateForms forms_on()
 EstimateForms forms_for(Kernel kernel)
 {
     switch (kernel) {
+#if defined(KQ_INDS_AVX512_KERNELS)
+    case Kernel::avx512:
+        return estimate_forms_avx512();
+#elif defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx512:  // every AVX-512 processor has AVX2
+#endif
 #if defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx512:  // no wider form of its own: every AVX-512 processor has AVX2
     case Kernel::avx2:
         return estimate_forms_avx2();
 #endif

@@ -56,7 +56,7 @@ ReplaceBar replace_bar_for(Kernel kernel);
 using PickBins = int (*)(const double* estimate, int bins, double margin, int most, int* candidates);
 PickBins pick_bins_for(Kernel kernel);
 
-// The three for one kernel, in the unit that builds them.
+// The forms for one kernel, in the unit that builds them.
 struct EstimateForms {
     EstimateWindow window;
     ReplaceBar replace;
@@ -66,6 +66,10 @@ struct EstimateForms {
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In bin_estimate_avx2.cpp; only on a processor with AVX2.
 EstimateForms estimate_forms_avx2();
+#endif
+#if defined(KQ_INDS_AVX512_KERNELS)
+// In bin_estimate_avx512.cpp; only on a processor with AVX-512 F and DQ.
+EstimateForms estimate_forms_avx512();
 #endif
 
 }  // namespace kq::mobility_rows

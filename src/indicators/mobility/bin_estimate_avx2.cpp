@@ -6,7 +6,8 @@ namespace kq::mobility_rows {
 
 EstimateForms estimate_forms_avx2()
 {
-    return {estimate_window_on<Avx2Lanes>, replace_bar_on<Avx2Lanes>, pick_bins_on<Avx2Lanes>};
+    using L = Avx2Lanes;
+    return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>};
 }
 
 }  // namespace kq::mobility_rows

@@ -1,7 +1,8 @@
 // The bins' estimate on any lane set of lanes.h, for the units that build it
-// (bin_estimate.cpp, and bin_estimate_avx2.cpp with -mavx2). Every value is
-// a whole number of units, so sums come out the same in any order; lanes run
-// across bins, or across bars where a bar's terms are worked out.
+// (bin_estimate.cpp, bin_estimate_avx2.cpp with -mavx2 and
+// bin_estimate_avx512.cpp with -mavx512f -mavx512dq). Every value is a whole
+// number of units, so sums come out the same in any order; lanes run across
+// bins, or across bars where a bar's terms are worked out.
 // Internal linkage throughout, as in lanes.h.
 #ifndef KQ_INDS_INDICATORS_MOBILITY_BIN_ESTIMATE_LANES_H
 #define KQ_INDS_INDICATORS_MOBILITY_BIN_ESTIMATE_LANES_H
@@ -16,6 +17,19 @@
 
 namespace kq::mobility_rows {
 namespace {
+
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+// AVX-512's lanes with the comparisons and selections the estimate needs,
+// on opmasks.
+struct Avx512EstimateLanes : Avx512Lanes {
+    using M = __mmask8;
+    static M at_or_above(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
+    static M above(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+    static M and_not(M a, M b) { return static_cast<M>(a & ~b); }
+    static V ones_where(M m) { return _mm512_maskz_mov_pd(m, _mm512_set1_pd(1.0)); }
+    static V select(M m, V a, V b) { return _mm512_mask_blend_pd(m, b, a); }
+};
+#endif
 
 // x rounded to a whole number, for 0 <= x < 2^52: from 2^52 on the doubles
 // are the whole numbers, and taking 2^52 off again is exact. (Lanes out of
@@ -33,11 +47,12 @@ template <class L> typename L::V whole(typename L::V x)
 // middle is 0.
 template <class L> struct BarTerms {
     static constexpr std::size_t lanes = L::width;
-    alignas(32) double first[lanes];
-    alignas(32) double last[lanes];
-    alignas(32) double first_share[lanes];
-    alignas(32) double middle[lanes];
-    alignas(32) double last_share[lanes];
+    static constexpr std::size_t align = lanes >= 8 ? 64 : 32;  // a register's stores within one line
+    alignas(align) double first[lanes];
+    alignas(align) double last[lanes];
+    alignas(align) double first_share[lanes];
+    alignas(align) double middle[lanes];
+    alignas(align) double last_share[lanes];
 };
 
 // x rounded toward zero, for 0 <= x < 2^31.
@@ -50,6 +65,12 @@ template <> inline __m128d toward_zero<Sse2Lanes>(__m128d x) { return _mm_cvtepi
 template <> inline __m256d toward_zero<Avx2Lanes>(__m256d x)
 {
     return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+template <> inline __m512d toward_zero<Avx512EstimateLanes>(__m512d x)
+{
+    return _mm512_maskz_roundscale_pd(0xFF, x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 #endif
 #if defined(KQ_INDS_NEON_KERNELS)
@@ -112,21 +133,62 @@ template <class L> void terms_of(const BinGrid& grid, typename L::V high, typena
 alignas(64) inline constexpr double lane_keep[16] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
                                                      0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 
-// estimate += sign x the terms of the bar in lane `lane`.
-template <class L> void add_terms(const BarTerms<L>& terms, int lane, double sign, double* estimate)
+// Each lane's place in its register.
+alignas(64) inline constexpr double lane_ramp[8] = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
+
+// One bar's terms, every lane alike.
+template <class L> struct OneBar {
+    typename L::V first;
+    typename L::V last;
+    typename L::V first_share;
+    typename L::V middle;
+    typename L::V last_share;
+};
+
+template <class L> OneBar<L> one_bar(const BarTerms<L>& terms, int lane)
 {
-    using V = typename L::V;
-    const int first = static_cast<int>(terms.first[lane]);
-    const int last = static_cast<int>(terms.last[lane]);
-    const double middle = sign * terms.middle[lane];
-    const V middle_lanes = L::all(middle);
-    for (int bin = first; bin <= last; bin += L::width) {
-        const int lanes = std::min(L::width, last - bin + 1);
-        const V add = L::mul(middle_lanes, L::load(lane_keep + 8 - lanes));
-        L::store(estimate + bin, L::add(L::load(estimate + bin), add));
-    }
-    estimate[first] += sign * terms.first_share[lane] - middle;
-    estimate[last] += sign * terms.last_share[lane] - middle;
+    return {L::all(terms.first[lane]), L::all(terms.last[lane]), L::all(terms.first_share[lane]),
+            L::all(terms.middle[lane]), L::all(terms.last_share[lane])};
+}
+
+// The bins whose numbers the lanes of `bin` hold that the bar adds to:
+// first ... last.
+template <class L> typename L::M covers(typename L::V bin, const OneBar<L>& bar)
+{
+    return L::and_not(L::at_or_above(bin, bar.first), L::above(bin, bar.last));
+}
+
+// The bar's term in those bins: its first share in its first bin (the
+// whole share where first == last), its last share in its last bin, the
+// middle between.
+template <class L> typename L::V share_in(typename L::V bin, const OneBar<L>& bar)
+{
+    const typename L::V after_first = L::select(L::at_or_above(bin, bar.last), bar.last_share, bar.middle);
+    return L::select(L::above(bin, bar.first), after_first, bar.first_share);
+}
+
+// sum + term in the lanes of m, sum in the others.
+template <class L> typename L::V add_where(typename L::M m, typename L::V sum, typename L::V term)
+{
+    return L::add(sum, L::select(m, term, L::all(0.0)));
+}
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+template <> inline __m512d add_where<Avx512EstimateLanes>(__mmask8 m, __m512d sum, __m512d term)
+{
+    return _mm512_mask_add_pd(sum, m, sum, term);
+}
+#endif
+
+// The bar's term in every bin of `bin`'s lanes, 0 outside its bins.
+template <class L> typename L::V term_at(typename L::V bin, const OneBar<L>& bar)
+{
+    return add_where<L>(covers<L>(bin, bar), L::all(0.0), share_in<L>(bin, bar));
+}
+
+// The bins from `bin` up, a register's lanes.
+template <class L> typename L::V bin_numbers(int bin)
+{
+    return L::add(L::all(static_cast<double>(bin)), L::load(lane_ramp));
 }
 
 // The entering bar in lane 0 and the leaving bar in lane 1 (lanes past them
@@ -145,6 +207,12 @@ template <> inline __m256d pair_of<Avx2Lanes>(double entering, double leaving)
     return _mm256_setr_pd(entering, leaving, entering, entering);
 }
 #endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+template <> inline __m512d pair_of<Avx512EstimateLanes>(double entering, double leaving)
+{
+    return _mm512_setr_pd(entering, leaving, entering, entering, entering, entering, entering, entering);
+}
+#endif
 #if defined(KQ_INDS_NEON_KERNELS)
 template <> inline float64x2_t pair_of<NeonLanes>(double entering, double leaving)
 {
@@ -152,52 +220,180 @@ template <> inline float64x2_t pair_of<NeonLanes>(double entering, double leavin
 }
 #endif
 
+// The registers from the one holding the lower of the two bars' first bins
+// to the one holding the higher of their last bins, each loaded, given the
+// entering bar's term less the leaving bar's, and stored whole: the pick's
+// loads of the same registers then find their stores ready.
+template <class L>
+void carry_over(const OneBar<L>& entering, const OneBar<L>& leaving, int from, int to, double* estimate)
+{
+    constexpr int width = L::width;
+    for (int bin = 1 + (from - 1) / width * width; bin <= to; bin += width) {
+        const typename L::V numbers = bin_numbers<L>(bin);
+        const typename L::V change = L::sub(term_at<L>(numbers, entering), term_at<L>(numbers, leaving));
+        L::store(estimate + bin, L::add(L::load(estimate + bin), change));
+    }
+}
+
 template <class L>
 void replace_bar_on(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,
                     double leaving_low, double* estimate)
 {
-    BarTerms<L> terms;
     if constexpr (L::width >= 2) {
-        terms_of<L>(grid, pair_of<L>(entering_high, leaving_high), pair_of<L>(entering_low, leaving_low), terms);
-        add_terms<L>(terms, 0, 1.0, estimate);
-        add_terms<L>(terms, 1, -1.0, estimate);
+        BarTerms<L> entering;
+        terms_of<L>(grid, pair_of<L>(entering_high, leaving_high), pair_of<L>(entering_low, leaving_low), entering);
+        const OneBar<L> in = one_bar(entering, 0);
+        const OneBar<L> out = one_bar(entering, 1);
+        const int from = static_cast<int>(std::min(entering.first[0], entering.first[1]));
+        const int to = static_cast<int>(std::max(entering.last[0], entering.last[1]));
+        carry_over<L>(in, out, from, to, estimate);
     }
     else {
-        terms_of<L>(grid, entering_high, entering_low, terms);
-        add_terms<L>(terms, 0, 1.0, estimate);
-        terms_of<L>(grid, leaving_high, leaving_low, terms);
-        add_terms<L>(terms, 0, -1.0, estimate);
+        BarTerms<L> entering;
+        BarTerms<L> leaving;
+        terms_of<L>(grid, entering_high, entering_low, entering);
+        terms_of<L>(grid, leaving_high, leaving_low, leaving);
+        const int from = static_cast<int>(std::min(entering.first[0], leaving.first[0]));
+        const int to = static_cast<int>(std::max(entering.last[0], leaving.last[0]));
+        carry_over<L>(one_bar(entering, 0), one_bar(leaving, 0), from, to, estimate);
     }
 }
 
+// The first `count` lanes (1 ... L::width - 1) from memory, nothing past
+// them read; the lanes past them hold values whose terms no one reads. In
+// registers: lanes stored one by one and loaded whole would wait for the
+// stores.
+template <class L> typename L::V load_first(const double* from, int count)
+{
+    constexpr std::size_t lanes = L::width;
+    double values[lanes] = {};
+    std::copy(from, from + count, values);
+    return L::load(values);
+}
+#if defined(KQ_INDS_SSE2_KERNELS)
+template <> inline __m128d load_first<Sse2Lanes>(const double* from, int) { return _mm_load_sd(from); }
+#endif
+#if defined(__AVX2__)
+template <> inline __m256d load_first<Avx2Lanes>(const double* from, int count)
+{
+    const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
+    return _mm256_maskload_pd(from, lanes);
+}
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+template <> inline __m512d load_first<Avx512EstimateLanes>(const double* from, int count)
+{
+    return _mm512_maskz_loadu_pd(static_cast<__mmask8>((1u << count) - 1), from);
+}
+#endif
+#if defined(KQ_INDS_NEON_KERNELS)
+template <> inline float64x2_t load_first<NeonLanes>(const double* from, int)
+{
+    return vcombine_f64(vld1_f64(from), vdup_n_f64(0.0));
+}
+#endif
+
+// Bars per pass of the window's estimate: a whole number of registers.
+inline constexpr int bars_per_pass = 32;
+
+// The terms of bars start ... start + count - 1 (count at most
+// bars_per_pass), L::width bars a block.
+template <class L>
+void terms_of_bars(const BinGrid& grid, const double* highs, const double* lows, int start, int count,
+                   BarTerms<L>* terms)
+{
+    constexpr int width = L::width;
+    int k = 0;
+    for (; k + width <= count; k += width)
+        terms_of<L>(grid, L::load(highs + start + k), L::load(lows + start + k), terms[k / width]);
+    if (k < count)
+        terms_of<L>(grid, load_first<L>(highs + start + k, count - k), load_first<L>(lows + start + k, count - k),
+                    terms[k / width]);
+}
+
+// Each lane's sum with the lanes below it.
+template <class L> typename L::V sums_up_lanes(typename L::V v)
+{
+    if constexpr (L::width == 1) {
+        return v;
+    }
+    else {
+        constexpr std::size_t lanes = L::width;
+        double values[lanes];
+        L::store(values, v);
+        for (std::size_t lane = 1; lane < lanes; ++lane) values[lane] += values[lane - 1];
+        return L::load(values);
+    }
+}
+// Every lane the register's last.
+template <class L> typename L::V top_lane(typename L::V v)
+{
+    if constexpr (L::width == 1) {
+        return v;
+    }
+    else {
+        constexpr std::size_t lanes = L::width;
+        double values[lanes];
+        L::store(values, v);
+        return L::all(values[lanes - 1]);
+    }
+}
+#if defined(KQ_INDS_SSE2_KERNELS)
+template <> inline __m128d sums_up_lanes<Sse2Lanes>(__m128d v)
+{
+    return _mm_add_pd(v, _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), 8)));
+}
+template <> inline __m128d top_lane<Sse2Lanes>(__m128d v) { return _mm_unpackhi_pd(v, v); }
+#endif
+#if defined(__AVX2__)
+template <> inline __m256d sums_up_lanes<Avx2Lanes>(__m256d v)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    // Lanes moved up by one, then by two, zeros coming in.
+    v = _mm256_add_pd(v, _mm256_blend_pd(_mm256_permute4x64_pd(v, 0x90), zero, 0x1));
+    return _mm256_add_pd(v, _mm256_permute2f128_pd(v, v, 0x08));
+}
+template <> inline __m256d top_lane<Avx2Lanes>(__m256d v) { return _mm256_permute4x64_pd(v, 0xFF); }
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+// Lanes moved up by `by`, zeros coming in. Masked with every lane, as GCC
+// 12 warns of the unmasked forms' undefined pass-through operand.
+template <int by> __m512d lanes_up(__m512d v)
+{
+    return _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(0xFF, _mm512_castpd_si512(v), _mm512_setzero_si512(), 8 - by));
+}
+template <> inline __m512d sums_up_lanes<Avx512EstimateLanes>(__m512d v)
+{
+    v = _mm512_add_pd(v, lanes_up<1>(v));
+    v = _mm512_add_pd(v, lanes_up<2>(v));
+    return _mm512_add_pd(v, lanes_up<4>(v));
+}
+template <> inline __m512d top_lane<Avx512EstimateLanes>(__m512d v)
+{
+    return _mm512_maskz_permutexvar_pd(0xFF, _mm512_set1_epi64(7), v);
+}
+#endif
+#if defined(KQ_INDS_NEON_KERNELS)
+template <> inline float64x2_t sums_up_lanes<NeonLanes>(float64x2_t v)
+{
+    return vaddq_f64(v, vextq_f64(vdupq_n_f64(0.0), v, 1));
+}
+template <> inline float64x2_t top_lane<NeonLanes>(float64x2_t v) { return vdupq_laneq_f64(v, 1); }
+#endif
+
 // Every bar's terms as differences from the bin before, in whole numbers,
-// then summed up the bins: four additions a bar, whatever its width. The
-// terms of a chunk of bars first, all in lanes, then their additions, so
-// that neither waits on the other.
+// then summed up the bins a register at a time: four additions a bar,
+// whatever its width. The terms of a pass of bars first, all in lanes, then
+// their additions, so that neither waits on the other.
 template <class L>
 void estimate_window_on(const BinGrid& grid, const double* highs, const double* lows, int bars, double* estimate)
 {
     constexpr int width = L::width;
-    constexpr int chunk = 32;  // bars, a whole number of registers
-    constexpr std::size_t blocks = chunk / width;
     std::fill(estimate, estimate + estimate_slots(grid.bins), 0.0);
-    BarTerms<L> terms[blocks];
-    for (int start = 0; start < bars; start += chunk) {
-        const int count = std::min(chunk, bars - start);
-        int k = 0;
-        for (; k + width <= count; k += width)
-            terms_of<L>(grid, L::load(highs + start + k), L::load(lows + start + k), terms[k / width]);
-        if (k < count) {
-            // The last few bars, the lanes past them repeating the last.
-            constexpr std::size_t lanes = width;
-            double high_lanes[lanes];
-            double low_lanes[lanes];
-            for (int lane = 0; lane < width; ++lane) {
-                high_lanes[lane] = highs[start + std::min(k + lane, count - 1)];
-                low_lanes[lane] = lows[start + std::min(k + lane, count - 1)];
-            }
-            terms_of<L>(grid, L::load(high_lanes), L::load(low_lanes), terms[k / width]);
-        }
+    BarTerms<L> terms[static_cast<std::size_t>(bars_per_pass / width)];
+    for (int start = 0; start < bars; start += bars_per_pass) {
+        const int count = std::min(bars_per_pass, bars - start);
+        terms_of_bars<L>(grid, highs, lows, start, count, terms);
         for (int bar = 0; bar < count; ++bar) {
             const BarTerms<L>& block = terms[bar / width];
             const int lane = bar % width;
@@ -212,12 +408,16 @@ void estimate_window_on(const BinGrid& grid, const double* highs, const double* 
             estimate[last + 1] -= last_share;
         }
     }
-    // Every partial sum is a bin's estimate: whole, from 0 to below 2^52.
-    const int top = grid.bins + 2;  // one past a last term in bin bins + 1
-    double running = 0.0;
-    for (int bin = 1; bin <= top; ++bin) {
-        running += estimate[bin];
-        estimate[bin] = running;
+    // Every partial sum is a bin's estimate: whole, from 0 to below 2^52,
+    // formed in any order. Registers from slot 1 on, to one past a last
+    // term in bin bins + 1; the slots past it sum to 0.
+    using V = typename L::V;
+    const int top = grid.bins + 2;
+    V running = L::all(0.0);
+    for (int bin = 1; bin <= top; bin += width) {
+        const V sums = L::add(sums_up_lanes<L>(L::load(estimate + bin)), running);
+        L::store(estimate + bin, sums);
+        running = top_lane<L>(sums);
     }
 }
 
@@ -229,6 +429,9 @@ template <> inline unsigned lane_bits<Sse2Lanes>(__m128d m) { return static_cast
 #endif
 #if defined(__AVX2__)
 template <> inline unsigned lane_bits<Avx2Lanes>(__m256d m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+template <> inline unsigned lane_bits<Avx512EstimateLanes>(__mmask8 m) { return m; }
 #endif
 #if defined(KQ_INDS_NEON_KERNELS)
 template <> inline unsigned lane_bits<NeonLanes>(uint64x2_t m)
@@ -244,6 +447,36 @@ template <> inline __m128d larger<Sse2Lanes>(__m128d a, __m128d b) { return _mm_
 #endif
 #if defined(__AVX2__)
 template <> inline __m256d larger<Avx2Lanes>(__m256d a, __m256d b) { return _mm256_max_pd(a, b); }
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+// Masked with every lane, as GCC 12 warns of the unmasked form's undefined
+// pass-through operand.
+template <> inline __m512d larger<Avx512EstimateLanes>(__m512d a, __m512d b) { return _mm512_maskz_max_pd(0xFF, a, b); }
+#endif
+
+// The largest of a register's lanes, reduced in registers.
+template <class L> double largest_lane(typename L::V v)
+{
+    constexpr std::size_t lanes = L::width;
+    double values[lanes];
+    L::store(values, v);
+    double best = values[0];
+    for (const double lane : values) best = std::max(best, lane);
+    return best;
+}
+#if defined(__AVX2__)
+template <> inline double largest_lane<Avx2Lanes>(__m256d v)
+{
+    const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
+}
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+template <> inline double largest_lane<Avx512EstimateLanes>(__m512d v)
+{
+    return largest_lane<Avx2Lanes>(
+        _mm256_max_pd(_mm512_maskz_extractf64x4_pd(0xF, v, 0), _mm512_maskz_extractf64x4_pd(0xF, v, 1)));
+}
 #endif
 
 // The largest estimate of bins 1 ... bins. Estimates are never negative,
@@ -263,12 +496,7 @@ template <class L> double largest_on(const double* estimate, int bins)
         const int lanes = std::min(width, bins - bin + 1);
         best_a = larger<L>(best_a, L::mul(L::load(estimate + bin), L::load(lane_keep + 8 - lanes)));
     }
-    constexpr std::size_t lanes = width;
-    double best_lanes[lanes];
-    L::store(best_lanes, larger<L>(best_a, best_b));
-    double best = best_lanes[0];
-    for (const double lane : best_lanes) best = std::max(best, lane);
-    return best;
+    return largest_lane<L>(larger<L>(best_a, best_b));
 }
 
 // Bins first ... first + 63 (to the last bin) at or above `floor`, as bits

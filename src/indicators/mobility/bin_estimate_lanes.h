@@ -53,7 +53,34 @@ template <class L> struct BarTerms {
     alignas(align) double first_share[lanes];
     alignas(align) double middle[lanes];
     alignas(align) double last_share[lanes];
+    alignas(align) int first_bin[lanes];  // first and last as ints, for the
+    alignas(align) int last_bin[lanes];   // difference array's indices
 };
+
+// The lanes' whole numbers (from 1 to below 2^31) as ints.
+template <class L> void store_ints(int* to, typename L::V v);
+template <> inline void store_ints<ScalarLanes>(int* to, double v) { *to = static_cast<int>(v); }
+#if defined(KQ_INDS_SSE2_KERNELS)
+template <> inline void store_ints<Sse2Lanes>(int* to, __m128d v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_cvttpd_epi32(v));
+}
+#endif
+#if defined(__AVX2__)
+template <> inline void store_ints<Avx2Lanes>(int* to, __m256d v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_cvttpd_epi32(v));
+}
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+template <> inline void store_ints<Avx512EstimateLanes>(int* to, __m512d v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm512_maskz_cvttpd_epi32(0xFF, v));
+}
+#endif
+#if defined(KQ_INDS_NEON_KERNELS)
+template <> inline void store_ints<NeonLanes>(int* to, float64x2_t v) { vst1_s32(to, vmovn_s64(vcvtq_s64_f64(v))); }
+#endif
 
 // x rounded toward zero, for 0 <= x < 2^31.
 template <class L> typename L::V toward_zero(typename L::V x);
@@ -123,6 +150,8 @@ template <class L> void terms_of(const BinGrid& grid, typename L::V high, typena
     const M across = L::at_or_above(spans, L::all(2.0));
     L::store(terms.first, first);
     L::store(terms.last, last);
+    store_ints<L>(terms.first_bin, first);
+    store_ints<L>(terms.last_bin, last);
     L::store(terms.first_share, L::select(inside, first_share, L::all(whole_share)));
     L::store(terms.last_share, L::select(inside, last_share, L::all(0.0)));
     L::store(terms.middle, L::select(across, middle, L::all(0.0)));
@@ -394,18 +423,20 @@ void estimate_window_on(const BinGrid& grid, const double* highs, const double* 
     for (int start = 0; start < bars; start += bars_per_pass) {
         const int count = std::min(bars_per_pass, bars - start);
         terms_of_bars<L>(grid, highs, lows, start, count, terms);
-        for (int bar = 0; bar < count; ++bar) {
-            const BarTerms<L>& block = terms[bar / width];
-            const int lane = bar % width;
-            const int first = static_cast<int>(block.first[lane]);
-            const int last = static_cast<int>(block.last[lane]);
-            const double first_share = block.first_share[lane];
-            const double middle = block.middle[lane];
-            const double last_share = block.last_share[lane];
-            estimate[first] += first_share;
-            estimate[first + 1] += middle - first_share;
-            estimate[last] += last_share - middle;
-            estimate[last + 1] -= last_share;
+        for (int k = 0; k < count; k += width) {
+            const BarTerms<L>& block = terms[k / width];
+            const int lanes = std::min(width, count - k);
+            for (int lane = 0; lane < lanes; ++lane) {
+                const int first = block.first_bin[lane];
+                const int last = block.last_bin[lane];
+                const double first_share = block.first_share[lane];
+                const double middle = block.middle[lane];
+                const double last_share = block.last_share[lane];
+                estimate[first] += first_share;
+                estimate[first + 1] += middle - first_share;
+                estimate[last] += last_share - middle;
+                estimate[last + 1] -= last_share;
+            }
         }
     }
     // Every partial sum is a bin's estimate: whole, from 0 to below 2^52,

@@ -485,34 +485,41 @@ template <> inline __m256d larger<Avx2Lanes>(__m256d a, __m256d b) { return _mm2
 template <> inline __m512d larger<Avx512EstimateLanes>(__m512d a, __m512d b) { return _mm512_maskz_max_pd(0xFF, a, b); }
 #endif
 
-// The largest of a register's lanes, reduced in registers.
-template <class L> double largest_lane(typename L::V v)
+// The largest of a register's lanes, in every lane: reduced in registers
+// where the lane set can, so that the comparisons need no broadcast.
+template <class L> typename L::V largest_lanes(typename L::V v)
 {
     constexpr std::size_t lanes = L::width;
     double values[lanes];
     L::store(values, v);
     double best = values[0];
     for (const double lane : values) best = std::max(best, lane);
-    return best;
+    return L::all(best);
 }
+#if defined(KQ_INDS_SSE2_KERNELS)
+template <> inline __m128d largest_lanes<Sse2Lanes>(__m128d v) { return _mm_max_pd(v, _mm_shuffle_pd(v, v, 0x1)); }
+#endif
 #if defined(__AVX2__)
-template <> inline double largest_lane<Avx2Lanes>(__m256d v)
+template <> inline __m256d largest_lanes<Avx2Lanes>(__m256d v)
 {
-    const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
+    v = _mm256_max_pd(v, _mm256_permute2f128_pd(v, v, 0x01));
+    return _mm256_max_pd(v, _mm256_permute_pd(v, 0x5));
 }
 #endif
 #if defined(__AVX512F__) && defined(__AVX512DQ__)
-template <> inline double largest_lane<Avx512EstimateLanes>(__m512d v)
+// Masked with every lane, as GCC 12 warns of the unmasked forms' undefined
+// pass-through operand.
+template <> inline __m512d largest_lanes<Avx512EstimateLanes>(__m512d v)
 {
-    return largest_lane<Avx2Lanes>(
-        _mm256_max_pd(_mm512_maskz_extractf64x4_pd(0xF, v, 0), _mm512_maskz_extractf64x4_pd(0xF, v, 1)));
+    v = _mm512_maskz_max_pd(0xFF, v, _mm512_maskz_shuffle_f64x2(0xFF, v, v, 0x4E));
+    v = _mm512_maskz_max_pd(0xFF, v, _mm512_maskz_shuffle_f64x2(0xFF, v, v, 0xB1));
+    return _mm512_maskz_max_pd(0xFF, v, _mm512_maskz_permute_pd(0xFF, v, 0x55));
 }
 #endif
 
-// The largest estimate of bins 1 ... bins. Estimates are never negative,
-// so lanes past the last bin count as 0.0.
-template <class L> double largest_on(const double* estimate, int bins)
+// The largest estimate of bins 1 ... bins, in every lane. Estimates are
+// never negative, so lanes past the last bin count as 0.0.
+template <class L> typename L::V largest_on(const double* estimate, int bins)
 {
     using V = typename L::V;
     constexpr int width = L::width;
@@ -527,26 +534,24 @@ template <class L> double largest_on(const double* estimate, int bins)
         const int lanes = std::min(width, bins - bin + 1);
         best_a = larger<L>(best_a, L::mul(L::load(estimate + bin), L::load(lane_keep + 8 - lanes)));
     }
-    return largest_lane<L>(larger<L>(best_a, best_b));
+    return largest_lanes<L>(larger<L>(best_a, best_b));
 }
 
 // Bins first ... first + 63 (to the last bin) at or above `floor`, as bits
 // from bin first up.
-template <class L> std::uint64_t bins_at_or_above(const double* estimate, int first, int bins, double floor)
+template <class L> std::uint64_t bins_at_or_above(const double* estimate, int first, int bins, typename L::V floor)
 {
-    using V = typename L::V;
-    const V floor_lanes = L::all(floor);
     const int end = std::min(bins, first + 63);
     std::uint64_t word = 0;
     for (int bin = first; bin <= end; bin += L::width)
-        word |= std::uint64_t{lane_bits<L>(L::at_or_above(L::load(estimate + bin), floor_lanes))} << (bin - first);
+        word |= std::uint64_t{lane_bits<L>(L::at_or_above(L::load(estimate + bin), floor))} << (bin - first);
     const int count = end - first + 1;
     return count == 64 ? word : word & ((std::uint64_t{1} << count) - 1);
 }
 
 template <class L> int pick_bins_on(const double* estimate, int bins, double margin, int most, int* candidates)
 {
-    const double floor = largest_on<L>(estimate, bins) - margin;
+    const typename L::V floor = L::sub(largest_on<L>(estimate, bins), L::all(margin));
     int count = 0;
     for (int first = 1; first <= bins; first += 64) {
         for (std::uint64_t word = bins_at_or_above<L>(estimate, first, bins, floor); word != 0; word &= word - 1) {

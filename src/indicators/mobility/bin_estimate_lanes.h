@@ -340,32 +340,17 @@ void terms_of_bars(const BinGrid& grid, const double* highs, const double* lows,
                     terms[k / width]);
 }
 
-// Each lane's sum with the lanes below it.
+// Each lane's sum with the lanes below it, and every lane the register's
+// last: shuffles of each vector lane set.
 template <class L> typename L::V sums_up_lanes(typename L::V v)
 {
-    if constexpr (L::width == 1) {
-        return v;
-    }
-    else {
-        constexpr std::size_t lanes = L::width;
-        double values[lanes];
-        L::store(values, v);
-        for (std::size_t lane = 1; lane < lanes; ++lane) values[lane] += values[lane - 1];
-        return L::load(values);
-    }
+    static_assert(L::width == 1, "a vector lane set shuffles its own");
+    return v;
 }
-// Every lane the register's last.
 template <class L> typename L::V top_lane(typename L::V v)
 {
-    if constexpr (L::width == 1) {
-        return v;
-    }
-    else {
-        constexpr std::size_t lanes = L::width;
-        double values[lanes];
-        L::store(values, v);
-        return L::all(values[lanes - 1]);
-    }
+    static_assert(L::width == 1, "a vector lane set shuffles its own");
+    return v;
 }
 #if defined(KQ_INDS_SSE2_KERNELS)
 template <> inline __m128d sums_up_lanes<Sse2Lanes>(__m128d v)
@@ -505,6 +490,9 @@ template <> inline __m256d largest_lanes<Avx2Lanes>(__m256d v)
     v = _mm256_max_pd(v, _mm256_permute2f128_pd(v, v, 0x01));
     return _mm256_max_pd(v, _mm256_permute_pd(v, 0x5));
 }
+#endif
+#if defined(KQ_INDS_NEON_KERNELS)
+template <> inline float64x2_t largest_lanes<NeonLanes>(float64x2_t v) { return vmaxq_f64(v, vextq_f64(v, v, 1)); }
 #endif
 #if defined(__AVX512F__) && defined(__AVX512DQ__)
 // Masked with every lane, as GCC 12 warns of the unmasked forms' undefined

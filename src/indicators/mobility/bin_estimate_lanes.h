@@ -264,6 +264,17 @@ void carry_over(const OneBar<L>& entering, const OneBar<L>& leaving, int from, i
     }
 }
 
+// estimate += sign x the terms of the bar in `terms`, a lane of one.
+template <class L> void add_terms(const BarTerms<L>& terms, double sign, double* estimate)
+{
+    const int first = terms.first_bin[0];
+    const int last = terms.last_bin[0];
+    const double middle = sign * terms.middle[0];
+    for (int bin = first; bin <= last; ++bin) estimate[bin] += middle;
+    estimate[first] += sign * terms.first_share[0] - middle;
+    estimate[last] += sign * terms.last_share[0] - middle;
+}
+
 template <class L>
 void replace_bar_on(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,
                     double leaving_low, double* estimate)
@@ -278,13 +289,13 @@ void replace_bar_on(const BinGrid& grid, double entering_high, double entering_l
         carry_over<L>(in, out, from, to, estimate);
     }
     else {
-        BarTerms<L> entering;
-        BarTerms<L> leaving;
-        terms_of<L>(grid, entering_high, entering_low, entering);
-        terms_of<L>(grid, leaving_high, leaving_low, leaving);
-        const int from = static_cast<int>(std::min(entering.first[0], leaving.first[0]));
-        const int to = static_cast<int>(std::max(entering.last[0], leaving.last[0]));
-        carry_over<L>(one_bar(entering, 0), one_bar(leaving, 0), from, to, estimate);
+        // One lane: no register to keep whole, and a bin's plain addition
+        // is cheaper than its term worked out.
+        BarTerms<L> terms;
+        terms_of<L>(grid, entering_high, entering_low, terms);
+        add_terms(terms, 1.0, estimate);
+        terms_of<L>(grid, leaving_high, leaving_low, terms);
+        add_terms(terms, -1.0, estimate);
     }
 }
 

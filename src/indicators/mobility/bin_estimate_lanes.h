@@ -280,13 +280,11 @@ void replace_bar_on(const BinGrid& grid, double entering_high, double entering_l
                     double leaving_low, double* estimate)
 {
     if constexpr (L::width >= 2) {
-        BarTerms<L> entering;
-        terms_of<L>(grid, pair_of<L>(entering_high, leaving_high), pair_of<L>(entering_low, leaving_low), entering);
-        const OneBar<L> in = one_bar(entering, 0);
-        const OneBar<L> out = one_bar(entering, 1);
-        const int from = static_cast<int>(std::min(entering.first[0], entering.first[1]));
-        const int to = static_cast<int>(std::max(entering.last[0], entering.last[1]));
-        carry_over<L>(in, out, from, to, estimate);
+        BarTerms<L> pair;
+        terms_of<L>(grid, pair_of<L>(entering_high, leaving_high), pair_of<L>(entering_low, leaving_low), pair);
+        const int from = static_cast<int>(std::min(pair.first[0], pair.first[1]));
+        const int to = static_cast<int>(std::max(pair.last[0], pair.last[1]));
+        carry_over<L>(one_bar(pair, 0), one_bar(pair, 1), from, to, estimate);
     }
     else {
         // One lane: no register to keep whole, and a bin's plain addition

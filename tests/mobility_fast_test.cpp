@@ -86,19 +86,26 @@ TEST(MobilityFastExtremes, MatchTheWindowsOwnScansAtEveryBar)
             if (random.chance(nan_share)) return kNaN;
             return few_values ? random.pick(pool) : random.uniform(-3.0, 3.0);
         };
+        // The series, and the windows of the plain steps beside it.
+        std::vector<double> high_series;
+        std::vector<double> low_series;
+        for (int bar = 0; bar < bars + 119; ++bar) {
+            high_series.push_back(value());
+            low_series.push_back(value());
+        }
         PrependWindow highs(bars);
         PrependWindow lows(bars);
         for (int k = 1; k <= bars; ++k) {
-            highs.at(k) = value();
-            lows.at(k) = value();
+            highs.at(k) = high_series[static_cast<std::size_t>(bars - k)];
+            lows.at(k) = low_series[static_cast<std::size_t>(bars - k)];
         }
-        mobility_fast::WindowExtremes extremes(highs, lows);
+        mobility_fast::WindowExtremes extremes(high_series.data(), low_series.data(), bars);
         extremes.filled();
-        for (int bar = 0; bar < 120; ++bar) {
-            if (bar > 0) {
-                highs.push(value());
-                lows.push(value());
-                extremes.pushed();
+        for (int bar = bars - 1; bar < bars + 119; ++bar) {
+            if (bar > bars - 1) {
+                highs.push(high_series[static_cast<std::size_t>(bar)]);
+                lows.push(low_series[static_cast<std::size_t>(bar)]);
+                extremes.pushed(bar);
             }
             ASSERT_TRUE(identical_doubles({extremes.highest(), extremes.lowest()}, {highs.highest(), lows.lowest()}))
                 << "round " << round << ", bar " << bar << ", " << bars << " bars";
@@ -117,7 +124,7 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
     const double big = 1e308;
     struct Case {
         const char* what;
-        std::vector<double> highs;  // newest first
+        std::vector<double> highs;  // oldest first, as the series hold them
         std::vector<double> lows;
         std::vector<double> boundaries;
     };
@@ -153,7 +160,7 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
             std::vector<double> plain;
             for (const double b : c.boundaries) {
                 double sum = 0.0;
-                for (std::size_t k = 0; k < c.highs.size(); ++k) {
+                for (std::size_t k = c.highs.size(); k-- > 0;) {
                     const double h = c.highs[k];
                     const double l = c.lows[k];
                     sum += h == l && !(b < h) && !(b > h) ? 1.0 : b >= h ? 1.0 : b > l ? (b - l) / (h - l) : 0.0;
@@ -167,7 +174,8 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
                 std::vector<int> rows;
                 for (int r = 0; r < count; ++r) rows.push_back(static_cast<int>(c.boundaries.size()) + 1 - r);
                 std::vector<double> folded(static_cast<std::size_t>(count));
-                fold(mobility_rows::RowFold{boundaries.data(), rows.data(), count, c.highs.data(), c.lows.data(), bars},
+                fold(mobility_rows::RowFold{boundaries.data(), rows.data(), count, &c.highs.back(), &c.lows.back(),
+                                            bars},
                      folded.data());
                 std::vector<double> expected;
                 for (const int row : rows) expected.push_back(plain[static_cast<std::size_t>(row - 2)]);

@@ -14,15 +14,9 @@
 
 namespace kq::mobility_rows {
 
-// What a bar came to.
-struct BarResult {
-    enum Outcome { value, refused, declined } outcome = declined;
-    const char* refusal = nullptr;  // a message, when refused
-    double p_close = 0.0;
-    double p_peak = 0.0;
-    int peak_bin = 1;
-    bool columns_spent = false;  // the T Matrix's storage was written
-};
+// What a bar came to: its value written, the call refused (refusal()
+// says why), or the bar left to the column ring.
+enum class Served { value, refused, declined };
 
 class CandidateRows {
 public:
@@ -31,47 +25,65 @@ public:
     static bool takes(int period);
     static bool serves(int period, int resolution);
 
-    // `high` and `low` are the call's series; the T Matrix's storage is
-    // this form's scratch (the bins' estimates), so any bar it serves
-    // leaves the matrix's contents spent.
-    CandidateRows(Kernel kernel, const double* high, const double* low, int period, int resolution,
-                  DoubleMatrix& shares);
+    // `high`, `low` and `close` are the call's series, read straight: this
+    // form keeps no windows. The T Matrix's storage keeps the shares of the
+    // rows it folds (so any bar it serves leaves the ring's columns spent);
+    // the bins' estimate has storage of its own, which may fail to come:
+    // then ready() is false and the form serves nothing.
+    CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int period, int resolution,
+                  DoubleMatrix& shares, DoubleArray& cpdf);
 
-    // Bar `bar`, its windows in place and Highest > Lowest checked. The
-    // boundaries are written whenever they change; CPDF holds the rows that
-    // were folded. Declined where the estimate's bound does not hold or too
-    // many bins remain (a non-finite value, a high below its low or a range
-    // below 2^-900 in the window, a subnormal bin width or one too narrow
-    // for the prices' magnitude, many ties): the column ring then serves
-    // the bar.
-    BarResult bar(int bar, double highest, double lowest, double close, DoubleArray& boundaries,
-                  const PrependWindow& high_window, const PrependWindow& low_window, DoubleArray& cpdf);
+    bool ready() const { return estimate_ != nullptr; }
+
+    // Bar `bar`, Highest > Lowest checked: its value in `out`. The
+    // boundaries are written whenever they change. Declined where the
+    // estimate's bound does not hold or too many bins remain (a non-finite
+    // value, a high below its low or a range below 2^-900 in the window, a
+    // subnormal bin width or one too narrow for the prices' magnitude, many
+    // ties), and then nothing of the T Matrix is written: the column ring
+    // serves the bar.
+    Served bar(int bar, double highest, double lowest, DoubleArray& boundaries, double& out);
+
+    const char* refusal() const { return refusal_; }
 
 private:
-    bool rebuild(double highest, double lowest, DoubleArray& boundaries, const PrependWindow& high_window,
-                 const PrependWindow& low_window);
+    bool rebuild(int bar, double highest, double lowest, DoubleArray& boundaries);
     int count_at_or_below(double price) const;
+    Served other_rows(int bar, int close_bin, int status, const int* candidates, int candidate_count, double& out);
+    Served refused(const char* message)
+    {
+        refusal_ = message;
+        return Served::refused;
+    }
 
     FoldRows fold_;
+    FoldPairs fold_pairs_;
     EstimateWindow estimate_window_;
     ReplaceBar replace_bar_;
     PickBins pick_bins_;
     const double* high_;
     const double* low_;
+    const double* close_;
     const int period_;
     const int resolution_;
     // The estimate of each bin's probability over the window, in whole
-    // units (bin_estimate.h), in the T Matrix's storage: its (resolution +
-    // 1) x period doubles, period 5 or more, hold estimate_slots(resolution).
-    double* estimate_;
-    double margin_ = 0.0;  // twice the estimate's bound, in its units, for these boundaries
+    // units (bin_estimate.h), then for each row the last bar whose share
+    // the T Matrix holds for it.
+    DoubleArray scratch_;
+    double* estimate_ = nullptr;
+    double* through_ = nullptr;  // through_[j - 1] for row j, as a double
+    double* shares_;             // the T Matrix's storage: slot (bar mod period) holds a column of shares
+    double* cpdf_;               // CPDF(1) at cpdf_[0]
+    double margin_ = 0.0;        // twice the estimate's bound, in its units, for these boundaries
     BinGrid grid_{};
 
     const double* boundary_ = nullptr;  // B(1) at boundary_[0]
     bool built_ = false;                // the estimate is that of the bar before's window
     int clean_from_ = 0;                // the first bar whose window holds only bars the estimate takes
+    double kept_since_ = 0.0;           // the first bar of these boundaries with the T Matrix this form's
     double highest_ = 0.0;
     bool last_below_highest_ = false;
+    const char* refusal_ = nullptr;
 };
 
 }  // namespace kq::mobility_rows

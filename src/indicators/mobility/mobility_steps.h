@@ -15,6 +15,16 @@ void fill_boundaries(DoubleArray& boundaries, double lowest, double step);
 
 void fill_pdf(DoubleArray& pdf, const DoubleArray& cpdf);
 
+// The quotient, then the difference, then the scaling. Below the midpoint the
+// constant -100.0 is the second factor, so a close in a bin as probable as the
+// peak bin gives -0.0.
+inline double oscillator_value(double close, double mid, double p_close, double p_peak)
+{
+    if (close > mid) return (1.0 - p_close / p_peak) * 100.0;
+    if (close == mid) return 0.0;
+    return (1.0 - p_close / p_peak) * -100.0;
+}
+
 // CPDF from the T Matrix's columns with a fast kernel (the portable form
 // where this build has no vector form of its own); false at a window bar
 // whose high is not at or above its low.

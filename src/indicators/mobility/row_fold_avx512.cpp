@@ -36,9 +36,9 @@ void fold_rows_avx512(const RowFold& fold, double* cpdf)
     __m256d sum = L::all(0.0);
     int k = 0;
     for (; k + 1 < fold.bars; k += 2) {
-        const __m512d high = halves(fold.highs[k], fold.highs[k + 1]);
-        const __m512d low = halves(fold.lows[k], fold.lows[k + 1]);
-        const __m512d range = halves(fold.highs[k] - fold.lows[k], fold.highs[k + 1] - fold.lows[k + 1]);
+        const __m512d high = halves(fold.highs[-k], fold.highs[-k - 1]);
+        const __m512d low = halves(fold.lows[-k], fold.lows[-k - 1]);
+        const __m512d range = halves(fold.highs[-k] - fold.lows[-k], fold.highs[-k - 1] - fold.lows[-k - 1]);
         const __mmask8 top = _mm512_cmp_pd_mask(boundary_pair, high, _CMP_GE_OQ);
         const __mmask8 inside = static_cast<__mmask8>(_mm512_cmp_pd_mask(boundary_pair, low, _CMP_GT_OQ) & ~top);
         const __m512d quotient = _mm512_div_pd(_mm512_sub_pd(boundary_pair, low), range);
@@ -47,8 +47,8 @@ void fold_rows_avx512(const RowFold& fold, double* cpdf)
         sum = L::add(sum, _mm512_maskz_extractf64x4_pd(0xF, share, 1));
     }
     if (k < fold.bars) {
-        sum = L::add(sum, share_of<L>(boundary, L::all(fold.highs[k]), L::all(fold.lows[k]),
-                                      L::all(fold.highs[k] - fold.lows[k])));
+        sum = L::add(sum, share_of<L>(boundary, L::all(fold.highs[-k]), L::all(fold.lows[-k]),
+                                      L::all(fold.highs[-k] - fold.lows[-k])));
     }
     double cpdf_lanes[L::width];
     L::store(cpdf_lanes, L::div(sum, L::all(static_cast<double>(fold.bars))));

@@ -45,15 +45,10 @@ bool CandidateRows::takes(int period) { return period <= longest_period; }
 
 CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int period,
                              int resolution, DoubleMatrix& shares, DoubleArray& cpdf)
-    : fold_(fold_rows_for(kernel)), fold_pairs_(fold_pairs_for(kernel)), estimate_window_(estimate_window_for(kernel)),
+    : fold_(fold_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
       replace_bar_(replace_bar_for(kernel)), pick_bins_(pick_bins_for(kernel)), high_(high), low_(low), close_(close),
-      period_(period), resolution_(resolution),
-      scratch_(std::int64_t{estimate_slots(resolution)} + std::int64_t{resolution} + 1), shares_(shares.data),
-      cpdf_(cpdf.data)
+      period_(period), resolution_(resolution), estimate_(shares.data), cpdf_(cpdf.data)
 {
-    if (scratch_.alloc_failed != 0) return;
-    estimate_ = scratch_.data;
-    through_ = scratch_.data + estimate_slots(resolution);
 }
 
 // The number of boundaries at or below a price at or above Lowest: guessed
@@ -83,7 +78,6 @@ bool CandidateRows::rebuild(int bar, double highest, double lowest, DoubleArray&
     grid_ = BinGrid{resolution_, lowest, step, 1.0 / step};
     const int oldest = bar - period_ + 1;
     estimate_window_(grid_, high_ + oldest, low_ + oldest, period_, estimate_);
-    kept_since_ = bar;
     return true;
 }
 
@@ -100,20 +94,17 @@ Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& b
     const bool kept = built_ && same_bits(highest, highest_) && same_bits(lowest, grid_.lowest);
     built_ = false;
     if (bar < clean_from_) return Served::declined;
+    // Whatever happens from here, the matrix's storage no longer holds
+    // the ring's columns.
     if (kept)
         replace_bar_(grid_, high_[bar], low_[bar], high_[bar - period], low_[bar - period], estimate_);
     else if (!rebuild(bar, highest, lowest, boundaries))
-        return Served::declined;
-    built_ = true;
+        return Served::declined_spent;
 
     // The bins within the margin of the largest estimate.
     int candidates[most_candidates];
     const int candidate_count = pick_bins_(estimate_, resolution_, margin_, most_candidates, candidates);
-    if (candidate_count < 0) {
-        // The ring's columns take the T Matrix's storage.
-        kept_since_ = bar + 1.0;
-        return Served::declined;
-    }
+    if (candidate_count < 0) return Served::declined_spent;
 
     // get_bin_value's tests in its order. Among boundaries in order, the bin
     // its search accepts is the one from the last boundary at or below the
@@ -135,30 +126,20 @@ Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& b
     if (status != bin_status::found || candidate_count != 1 || last_below_highest_)
         return other_rows(bar, close_bin, status, candidates, candidate_count, out);
 
-    // The usual bar: the close's two rows and the peak's, their shares kept
-    // from the bars before where the boundaries were the same. Row 1, taken
-    // by the rule of the rows after it, is +0.0; the last row comes out as
-    // 1.0, every share of it being 1.0.
+    // The usual bar: the close's two rows and the peak's, always four, so
+    // that no branch hangs on how they overlap (a row listed twice is
+    // folded twice, to the same bits). Row 1, taken by the rule of the rows
+    // after it, is +0.0; the last row comes out as 1.0, every share of it
+    // being 1.0.
     const int peak = candidates[0];
-    const double now = bar;
-    const double whole_window = period;
-    auto fresh_of = [&](int row) {
-        const double through = through_[row - 1];
-        return through >= kept_since_ && now - through < whole_window ? now - through : whole_window;
-    };
-    const double fresh =
-        std::max(std::max(fresh_of(close_bin), fresh_of(close_bin + 1)), std::max(fresh_of(peak), fresh_of(peak + 1)));
+    const int rows[4] = {close_bin, close_bin + 1, peak, peak + 1};
     double folded[4];
-    fold_pairs_(PairFold{boundary_, high_, low_, bar, period, shares_, last, close_bin, peak, static_cast<int>(fresh)},
-                folded);
-    through_[close_bin - 1] = now;
-    through_[close_bin] = now;
-    through_[peak - 1] = now;
-    through_[peak] = now;
+    fold_(RowFold{boundary_, rows, 4, high_ + bar, low_ + bar, period}, folded);
+    built_ = true;
     const double p_close = folded[1] - (close_bin == 1 ? 0.0 : folded[0]);
     const double p_peak = folded[3] - (peak == 1 ? 0.0 : folded[2]);
     const double mid = (boundary_[peak - 1] + boundary_[peak]) * 0.5;
-    out = mobility_steps::oscillator_value(close, mid, p_close, p_peak);
+    out = mobility_steps::oscillator_value_unbranched(close, mid, p_close, p_peak);
     return Served::value;
 }
 
@@ -192,6 +173,8 @@ Served CandidateRows::other_rows(int bar, int close_bin, int status, const int* 
     cpdf[1] = 0.0;
     if (!last_below_highest_) cpdf[last] = 1.0;
 
+    built_ = true;
+
     if (!(cpdf[last] == 1.0)) return refused("Mobility Oscillator::CPDF(last) is not 1.0");
     if (status != bin_status::found) return refused(bin_status_message(status));
 
@@ -208,7 +191,7 @@ Served CandidateRows::other_rows(int bar, int close_bin, int status, const int* 
         }
     }
     const double mid = (boundary_[peak - 1] + boundary_[peak]) * 0.5;
-    out = mobility_steps::oscillator_value(close_[bar], mid, p_close, p_peak);
+    out = mobility_steps::oscillator_value_unbranched(close_[bar], mid, p_close, p_peak);
     return Served::value;
 }
 

@@ -15,8 +15,9 @@
 namespace kq::mobility_rows {
 
 // What a bar came to: its value written, the call refused (refusal()
-// says why), or the bar left to the column ring.
-enum class Served { value, refused, declined };
+// says why), or the bar left to the column ring, with the T Matrix's
+// storage as the ring left it or spent.
+enum class Served { value, refused, declined, declined_spent };
 
 class CandidateRows {
 public:
@@ -57,7 +58,6 @@ private:
     }
 
     FoldRows fold_;
-    FoldPairs fold_pairs_;
     EstimateWindow estimate_window_;
     ReplaceBar replace_bar_;
     PickBins pick_bins_;
@@ -67,20 +67,16 @@ private:
     const int period_;
     const int resolution_;
     // The estimate of each bin's probability over the window, in whole
-    // units (bin_estimate.h), then for each row the last bar whose share
-    // the T Matrix holds for it.
-    DoubleArray scratch_;
-    double* estimate_ = nullptr;
-    double* through_ = nullptr;  // through_[j - 1] for row j, as a double
-    double* shares_;             // the T Matrix's storage: slot (bar mod period) holds a column of shares
-    double* cpdf_;               // CPDF(1) at cpdf_[0]
-    double margin_ = 0.0;        // twice the estimate's bound, in its units, for these boundaries
+    // units (bin_estimate.h), in the T Matrix's storage: its (resolution +
+    // 1) x period doubles, period 5 or more, hold estimate_slots(resolution).
+    double* estimate_;
+    double* cpdf_;         // CPDF(1) at cpdf_[0]
+    double margin_ = 0.0;  // twice the estimate's bound, in its units, for these boundaries
     BinGrid grid_{};
 
     const double* boundary_ = nullptr;  // B(1) at boundary_[0]
     bool built_ = false;                // the estimate is that of the bar before's window
     int clean_from_ = 0;                // the first bar whose window holds only bars the estimate takes
-    double kept_since_ = 0.0;           // the first bar of these boundaries with the T Matrix this form's
     double highest_ = 0.0;
     bool last_below_highest_ = false;
     const char* refusal_ = nullptr;

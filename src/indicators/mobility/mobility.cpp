@@ -81,11 +81,8 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
                             : form == MobilityForm::by_setting
                                 ? mobility_rows::CandidateRows::serves(period, resolution)
                                 : false;
-    if (kernel != Kernel::reference && rows_serve) {
+    if (kernel != Kernel::reference && rows_serve)
         candidate_rows.emplace(kernel, high, low, close, period, resolution, shares, cpdf);
-        // Without its storage the form serves nothing, and the ring every bar.
-        if (!candidate_rows->ready()) candidate_rows.reset();
-    }
     // The candidate rows read the series: the windows are brought up to
     // date only for the bars they leave to the ring.
     int windows_bar = period - 1;
@@ -120,6 +117,7 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
                 continue;
             }
             if (served == mobility_rows::Served::refused) return Status::refusal(candidate_rows->refusal());
+            if (served == mobility_rows::Served::declined_spent) ring.forget();
             if (windows_bar == bar - 1) {
                 high_window.push(high[bar]);
                 low_window.push(low[bar]);

@@ -12,7 +12,6 @@ namespace {
 // The forms of one lane set, built in this unit.
 template <class L> struct Forms {
     static void fold(const RowFold& fold, double* cpdf) { fold_rows_on<L>(fold, cpdf); }
-    static void pairs(const PairFold& fold, double* cpdf) { fold_pairs_on<L>(fold, cpdf); }
 };
 
 }  // namespace
@@ -40,27 +39,6 @@ FoldRows fold_rows_for(Kernel kernel)
 #endif
     default:  // also where this build has no vector form of its own
         return Forms<ScalarLanes>::fold;
-    }
-}
-
-FoldPairs fold_pairs_for(Kernel kernel)
-{
-    switch (kernel) {
-#if defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx512:  // every AVX-512 processor has AVX2
-    case Kernel::avx2:
-        return fold_pairs_avx2;
-#endif
-#if defined(KQ_INDS_SSE2_KERNELS)
-    case Kernel::sse2:
-        return Forms<Sse2Lanes>::pairs;
-#endif
-#if defined(KQ_INDS_NEON_KERNELS)
-    case Kernel::neon:
-        return Forms<NeonLanes>::pairs;
-#endif
-    default:  // also where this build has no vector form of its own
-        return Forms<ScalarLanes>::pairs;
     }
 }
 

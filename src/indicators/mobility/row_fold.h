@@ -30,36 +30,9 @@ using FoldRows = void (*)(const RowFold& fold, double* cpdf);
 // form of its own).
 FoldRows fold_rows_for(Kernel kernel);
 
-// Two pairs of neighbouring rows, (first, first + 1) and (second, second +
-// 1), with the shares kept from bar to bar: while the boundaries stay, a
-// window bar's share of a row is the same double on every bar it spends in
-// the window. Slot s (bar mod bars) holds T(j, bar) at shares[s x stride +
-// j - 1]. The newest `fresh` bars' shares (1 ... bars of them) are worked
-// out and stored; the older ones are read back. The same conditions on the
-// values as for RowFold.
-struct PairFold {
-    const double* boundaries;  // B(1) ... B(resolution + 1)
-    const double* highs;       // the series: bar t's high at highs[t]
-    const double* lows;
-    int bar;   // the window's newest bar
-    int bars;  // the window's length
-    double* shares;
-    int stride;
-    int first;
-    int second;
-    int fresh;
-};
-
-// cpdf[0 ... 3] = CPDF(first), CPDF(first + 1), CPDF(second), CPDF(second
-// + 1), each as FoldRows folds it.
-using FoldPairs = void (*)(const PairFold& fold, double* cpdf);
-
-FoldPairs fold_pairs_for(Kernel kernel);
-
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In row_fold_avx2.cpp; only on a processor with AVX2.
 void fold_rows_avx2(const RowFold& fold, double* cpdf);
-void fold_pairs_avx2(const PairFold& fold, double* cpdf);
 #endif
 #if defined(KQ_INDS_AVX512_KERNELS)
 // In row_fold_avx512.cpp; only on a processor with AVX-512 F and DQ.

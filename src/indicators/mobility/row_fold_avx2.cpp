@@ -6,6 +6,4 @@ namespace kq::mobility_rows {
 
 void fold_rows_avx2(const RowFold& fold, double* cpdf) { fold_rows_on<Avx2Lanes>(fold, cpdf); }
 
-void fold_pairs_avx2(const PairFold& fold, double* cpdf) { fold_pairs_on<Avx2Lanes>(fold, cpdf); }
-
 }  // namespace kq::mobility_rows

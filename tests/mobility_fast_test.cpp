@@ -746,6 +746,32 @@ TEST_F(MobilityFastCall, MatchesTheReferenceAsBarsSwitchBetweenForms)
     }
 }
 
+// The candidate rows read the series and leave the windows be; a bar they
+// decline has the windows brought up to it. Bars of a range below 2^-900
+// make them decline every bar whose window holds one: stretches of declined
+// bars from the first bar on, then with one, two and many served bars
+// between them, each needing the windows pushed or filled afresh.
+TEST_F(MobilityFastCall, MatchesTheReferenceAsDeclinedBarsComeAndGo)
+{
+    Random random(16);
+    for (const auto& [period, resolution] : std::vector<std::pair<int, int>>{{20, 20}, {7, 30}, {30, 40}}) {
+        // Cents scaled down, exactly, so that a bar's range can be below
+        // 2^-900 while the others' are not.
+        Bars bars = cents_walk(random, 12 * period);
+        for (std::vector<double>* series : {&bars.high, &bars.low, &bars.close})
+            for (double& price : *series) price *= 0x1p-890;
+        // The first window, then stretches ending one, two and a window's
+        // worth of bars before the next begins.
+        for (const int start : {0, 2 * period, 3 * period + 1, 4 * period + 3, 6 * period + 2}) {
+            const auto at = static_cast<std::size_t>(start);
+            bars.low[at] = bars.high[at] - 0x1p-905;
+            bars.close[at] = bars.low[at];
+        }
+        const CallResult reference = expect_same_as_reference(bars, period, resolution, "declined stretches");
+        EXPECT_EQ(reference.log, std::nullopt) << period << ", " << resolution;
+    }
+}
+
 // Point masses at zero, one of them with high -0.0 and low +0.0 (its range
 // is -0.0), and one below them: the estimate must place every point mass
 // whole, whatever the sign of its zero range.

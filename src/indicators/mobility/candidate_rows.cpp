@@ -45,7 +45,7 @@ bool CandidateRows::takes(int period) { return period <= longest_period; }
 
 CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int period,
                              int resolution, DoubleMatrix& shares, DoubleArray& cpdf)
-    : fold_(fold_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
+    : fold_(fold_rows_for(kernel)), four_rows_(four_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
       replace_bar_(replace_bar_for(kernel)), pick_bins_(pick_bins_for(kernel)), high_(high), low_(low), close_(close),
       period_(period), resolution_(resolution), estimate_(shares.data), cpdf_(cpdf.data)
 {
@@ -81,8 +81,27 @@ bool CandidateRows::rebuild(int bar, double highest, double lowest, DoubleArray&
     return true;
 }
 
-Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& boundaries, double& out)
+double CandidateRows::value_of(const UsualBar& usual, const double* cpdf)
 {
+    const double p_close = cpdf[1] - (usual.close_in_first_bin ? 0.0 : cpdf[0]);
+    const double p_peak = cpdf[3] - (usual.peak_in_first_bin ? 0.0 : cpdf[2]);
+    return mobility_steps::oscillator_value_unbranched(usual.close, usual.mid, p_close, p_peak);
+}
+
+void CandidateRows::finish(double* out)
+{
+    if (waiting_ < 0) return;
+    const UsualBar& usual = usual_[waiting_];
+    waiting_ = -1;
+    double folded[4];
+    four_rows_.one(FourRows{{usual.pairs, usual.pairs + 2}, high_ + usual.bar, low_ + usual.bar, period_}, folded);
+    out[usual.bar] = value_of(usual, folded);
+}
+
+Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& boundaries, double* out)
+{
+    // A usual bar waits for the next bar; any bar but a usual one lets it
+    // finish first, so one that waits is always the bar before.
     const int period = period_;
     if (bar == period - 1) {
         for (int i = 0; i < period; ++i)
@@ -93,18 +112,26 @@ Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& b
     }
     const bool kept = built_ && same_bits(highest, highest_) && same_bits(lowest, grid_.lowest);
     built_ = false;
-    if (bar < clean_from_) return Served::declined;
+    if (bar < clean_from_) {
+        finish(out);
+        return Served::declined;
+    }
     // Whatever happens from here, the matrix's storage no longer holds
     // the ring's columns.
     if (kept)
         replace_bar_(grid_, high_[bar], low_[bar], high_[bar - period], low_[bar - period], estimate_);
-    else if (!rebuild(bar, highest, lowest, boundaries))
+    else if (!rebuild(bar, highest, lowest, boundaries)) {
+        finish(out);
         return Served::declined_spent;
+    }
 
     // The bins within the margin of the largest estimate.
     int candidates[most_candidates];
     const int candidate_count = pick_bins_(estimate_, resolution_, margin_, most_candidates, candidates);
-    if (candidate_count < 0) return Served::declined_spent;
+    if (candidate_count < 0) {
+        finish(out);
+        return Served::declined_spent;
+    }
 
     // get_bin_value's tests in its order. Among boundaries in order, the bin
     // its search accepts is the one from the last boundary at or below the
@@ -123,29 +150,46 @@ Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& b
     // Row 1 is +0.0 (every T(1, k) is), and the last row is 1.0 whenever
     // B(last) is at or above Highest: neither is folded.
     if (status != bin_status::found && !last_below_highest_) return refused(bin_status_message(status));
-    if (status != bin_status::found || candidate_count != 1 || last_below_highest_)
+    if (status != bin_status::found || candidate_count != 1 || last_below_highest_) {
+        finish(out);
         return other_rows(bar, close_bin, status, candidates, candidate_count, out);
+    }
 
     // The usual bar: the close's two rows and the peak's, always four, so
     // that no branch hangs on how they overlap (a row listed twice is
     // folded twice, to the same bits). Row 1, taken by the rule of the rows
     // after it, is +0.0; the last row comes out as 1.0, every share of it
-    // being 1.0.
+    // being 1.0. Its rows wait for the next bar's, unless the bar before's
+    // wait already.
     const int peak = candidates[0];
-    const int rows[4] = {close_bin, close_bin + 1, peak, peak + 1};
-    double folded[4];
-    fold_(RowFold{boundary_, rows, 4, high_ + bar, low_ + bar, period}, folded);
+    const int entry = waiting_ < 0 ? 0 : 1 - waiting_;
+    UsualBar& usual = usual_[entry];
+    std::copy_n(boundary_ + close_bin - 1, 2, usual.pairs);
+    std::copy_n(boundary_ + peak - 1, 2, usual.pairs + 2);
+    usual.close = close;
+    usual.mid = (boundary_[peak - 1] + boundary_[peak]) * 0.5;
+    usual.bar = bar;
+    usual.close_in_first_bin = close_bin == 1;
+    usual.peak_in_first_bin = peak == 1;
     built_ = true;
-    const double p_close = folded[1] - (close_bin == 1 ? 0.0 : folded[0]);
-    const double p_peak = folded[3] - (peak == 1 ? 0.0 : folded[2]);
-    const double mid = (boundary_[peak - 1] + boundary_[peak]) * 0.5;
-    out = mobility_steps::oscillator_value_unbranched(close, mid, p_close, p_peak);
+    if (waiting_ < 0) {
+        waiting_ = entry;
+        return Served::value;
+    }
+    const UsualBar& before = usual_[waiting_];
+    waiting_ = -1;
+    double folded[8];
+    four_rows_.two(
+        FourRows{{before.pairs, before.pairs + 2, usual.pairs, usual.pairs + 2}, high_ + bar, low_ + bar, period},
+        folded);
+    out[bar - 1] = value_of(before, folded);
+    out[bar] = value_of(usual, folded + 4);
     return Served::value;
 }
 
 // Any other bar: the rows it reads, folded afresh, none of them kept.
 Served CandidateRows::other_rows(int bar, int close_bin, int status, const int* candidates, int candidate_count,
-                                 double& out)
+                                 double* out)
 {
     const int last = resolution_ + 1;
     int rows[most_rows];
@@ -191,7 +235,7 @@ Served CandidateRows::other_rows(int bar, int close_bin, int status, const int* 
         }
     }
     const double mid = (boundary_[peak - 1] + boundary_[peak]) * 0.5;
-    out = mobility_steps::oscillator_value_unbranched(close_[bar], mid, p_close, p_peak);
+    out[bar] = mobility_steps::oscillator_value_unbranched(close_[bar], mid, p_close, p_peak);
     return Served::value;
 }
 

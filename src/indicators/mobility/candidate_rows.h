@@ -36,21 +36,37 @@ public:
 
     bool ready() const { return estimate_ != nullptr; }
 
-    // Bar `bar`, Highest > Lowest checked: its value in `out`. The
+    // Bar `bar`, Highest > Lowest checked: its value in out[bar], or, for
+    // the usual bar, perhaps only with the next bar's (whose rows are then
+    // folded beside its own) or at finish(). The
     // boundaries are written whenever they change. Declined where the
     // estimate's bound does not hold or too many bins remain (a non-finite
     // value, a high below its low or a range below 2^-900 in the window, a
     // subnormal bin width or one too narrow for the prices' magnitude, many
     // ties), and then nothing of the T Matrix is written: the column ring
     // serves the bar.
-    Served bar(int bar, double highest, double lowest, DoubleArray& boundaries, double& out);
+    Served bar(int bar, double highest, double lowest, DoubleArray& boundaries, double* out);
+
+    // Every value served written.
+    void finish(double* out);
 
     const char* refusal() const { return refusal_; }
 
 private:
     bool rebuild(int bar, double highest, double lowest, DoubleArray& boundaries);
     int count_at_or_below(double price) const;
-    Served other_rows(int bar, int close_bin, int status, const int* candidates, int candidate_count, double& out);
+    Served other_rows(int bar, int close_bin, int status, const int* candidates, int candidate_count, double* out);
+
+    // What a usual bar's value needs once its four rows are folded.
+    struct UsualBar {
+        double pairs[4];  // B(close_bin), B(close_bin + 1), B(peak), B(peak + 1)
+        double close;
+        double mid;
+        int bar;
+        bool close_in_first_bin;
+        bool peak_in_first_bin;
+    };
+    static double value_of(const UsualBar& usual, const double* cpdf);
     Served refused(const char* message)
     {
         refusal_ = message;
@@ -58,6 +74,7 @@ private:
     }
 
     FoldRows fold_;
+    FourRowForms four_rows_;
     EstimateWindow estimate_window_;
     ReplaceBar replace_bar_;
     PickBins pick_bins_;
@@ -80,6 +97,8 @@ private:
     double highest_ = 0.0;
     bool last_below_highest_ = false;
     const char* refusal_ = nullptr;
+    UsualBar usual_[2]{};
+    int waiting_ = -1;  // the usual_ entry of the bar before, its rows not yet folded; or -1
 };
 
 }  // namespace kq::mobility_rows

@@ -87,7 +87,10 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
     // date only for the bars they leave to the ring.
     int windows_bar = period - 1;
     for (int bar = period - 1; bar < size; ++bar) {
-        if (bar % 64 == 0 && interruption_requested()) return Status();
+        if (bar % 64 == 0 && interruption_requested()) {
+            if (candidate_rows) candidate_rows->finish(out);
+            return Status();
+        }
         if (bar > period - 1 && !candidate_rows) {
             high_window.push(high[bar]);
             low_window.push(low[bar]);
@@ -111,7 +114,7 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
             return Status::refusal("Mobility Oscillator::Highest is equal to or lower than Lowest");
 
         if (candidate_rows) {
-            const mobility_rows::Served served = candidate_rows->bar(bar, highest, lowest, boundaries, out[bar]);
+            const mobility_rows::Served served = candidate_rows->bar(bar, highest, lowest, boundaries, out);
             if (served == mobility_rows::Served::value) {
                 ring.forget();
                 continue;
@@ -160,6 +163,7 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
         const double mid = (boundaries.at(peak_bin) + boundaries.at(peak_bin + 1)) * 0.5;
         out[bar] = mobility_steps::oscillator_value(close[bar], mid, p_close, p_peak);
     }
+    if (candidate_rows) candidate_rows->finish(out);
     return Status();
 }
 

@@ -83,8 +83,9 @@ bool CandidateRows::rebuild(int bar, double highest, double lowest, DoubleArray&
 
 double CandidateRows::value_of(const UsualBar& usual, const double* cpdf)
 {
-    const double p_close = cpdf[1] - (usual.close_in_first_bin ? 0.0 : cpdf[0]);
-    const double p_peak = cpdf[3] - (usual.peak_in_first_bin ? 0.0 : cpdf[2]);
+    // Multiplied by 0.0 or 1.0: the values are finite and not negative.
+    const double p_close = cpdf[1] - cpdf[0] * usual.below_close;
+    const double p_peak = cpdf[3] - cpdf[2] * usual.below_peak;
     return mobility_steps::oscillator_value_unbranched(usual.close, usual.mid, p_close, p_peak);
 }
 
@@ -169,8 +170,8 @@ Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& b
     usual.close = close;
     usual.mid = (boundary_[peak - 1] + boundary_[peak]) * 0.5;
     usual.bar = bar;
-    usual.close_in_first_bin = close_bin == 1;
-    usual.peak_in_first_bin = peak == 1;
+    usual.below_close = close_bin == 1 ? 0.0 : 1.0;
+    usual.below_peak = peak == 1 ? 0.0 : 1.0;
     built_ = true;
     if (waiting_ < 0) {
         waiting_ = entry;

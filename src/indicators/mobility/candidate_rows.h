@@ -63,8 +63,8 @@ private:
         double close;
         double mid;
         int bar;
-        bool close_in_first_bin;
-        bool peak_in_first_bin;
+        double below_close;  // 0.0 where the close's bin is bin 1 (CPDF(1) is +0.0), else 1.0
+        double below_peak;
     };
     static double value_of(const UsualBar& usual, const double* cpdf);
     Served refused(const char* message)

@@ -108,31 +108,10 @@ void WindowExtremes::filled()
     scan_lows(bar);
 }
 
-void WindowExtremes::pushed(int bar)
+void WindowExtremes::scan_both(int bar)
 {
-    const int bars = bars_;
-    const double entering_high = high_[bar];
-    const double entering_low = low_[bar];
-    // A NaN ages with the bars. At the bar it leaves (its index reaches the
-    // window's size) the windows are scanned once more, so that the
-    // extremes' indices hold again; after that it stays one past.
-    newest_nan_ = std::isnan(entering_high) || std::isnan(entering_low) ? 0 : std::min(newest_nan_ + 1, bars + 1);
-    if (newest_nan_ <= bars) {
-        scan_highs(bar);
-        scan_lows(bar);
-        return;
-    }
-    // Neither NaN nor a NaN behind them: plain comparisons decide.
-    ++highest_.index;
-    ++lowest_.index;
-    if (entering_high >= highest_.value)
-        highest_ = {entering_high, 0};
-    else if (highest_.index == bars)
-        scan_highs(bar);
-    if (entering_low <= lowest_.value)
-        lowest_ = {entering_low, 0};
-    else if (lowest_.index == bars)
-        scan_lows(bar);
+    scan_highs(bar);
+    scan_lows(bar);
 }
 
 bool cpdf_portable(const BarStep& step, double* cpdf) { return bar_cpdf<ScalarLanes>(step, cpdf); }

@@ -4,6 +4,9 @@
 #ifndef KQ_INDS_INDICATORS_MOBILITY_MOBILITY_FAST_H
 #define KQ_INDS_INDICATORS_MOBILITY_MOBILITY_FAST_H
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/double_array.h"
 #include "simd/kernel.h"
 
@@ -26,7 +29,27 @@ public:
 
     // The first window, that of bar bars - 1; then each bar after it in turn.
     void filled();
-    void pushed(int bar);
+    void pushed(int bar)
+    {
+        const double entering_high = high_[bar];
+        const double entering_low = low_[bar];
+        // A NaN ages with the bars. At the bar it leaves (its index reaches
+        // the window's size) the windows are scanned once more, so that the
+        // extremes' indices hold again; after that it stays one past.
+        newest_nan_ = std::isnan(entering_high) || std::isnan(entering_low) ? 0 : std::min(newest_nan_ + 1, bars_ + 1);
+        if (newest_nan_ <= bars_) return scan_both(bar);
+        // Neither NaN nor a NaN behind them: plain comparisons decide.
+        ++highest_.index;
+        ++lowest_.index;
+        if (entering_high >= highest_.value)
+            highest_ = {entering_high, 0};
+        else if (highest_.index == bars_)
+            scan_highs(bar);
+        if (entering_low <= lowest_.value)
+            lowest_ = {entering_low, 0};
+        else if (lowest_.index == bars_)
+            scan_lows(bar);
+    }
 
     double highest() const { return highest_.value; }
     double lowest() const { return lowest_.value; }
@@ -38,6 +61,7 @@ private:
     };
     void scan_highs(int bar);
     void scan_lows(int bar);
+    void scan_both(int bar);
 
     const double* high_;
     const double* low_;

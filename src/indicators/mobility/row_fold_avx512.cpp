@@ -68,8 +68,7 @@ __m512d newer_then_older(const double* values)
 // Lanes 0 ... 3 all values[0], lanes 4 ... 7 all values[1].
 __m512d older_then_newer(const double* values)
 {
-    const __m512i spread = _mm512_set_epi64(1, 1, 1, 1, 0, 0, 0, 0);
-    return _mm512_maskz_permutexvar_pd(0xFF, spread, _mm512_maskz_broadcast_f64x2(0xFF, _mm_loadu_pd(values)));
+    return _mm512_mask_blend_pd(0xF0, _mm512_set1_pd(values[0]), _mm512_set1_pd(values[1]));
 }
 
 __m512d share_at(__m512d boundary, __m512d high, __m512d low)

@@ -182,6 +182,43 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
                 EXPECT_TRUE(identical_doubles(folded, expected))
                     << kernel_label(kernel) << ", " << c.what << ", " << count << " rows";
             }
+
+            // The usual bar's four rows, every two pairs of neighbouring
+            // boundaries: for the whole window, and for two windows a bar
+            // apart, one bar shorter.
+            auto plain_row = [&c](double b, int newest, int length) {
+                double sum = 0.0;
+                for (int k = 0; k < length; ++k) {
+                    const double h = c.highs[static_cast<std::size_t>(newest - k)];
+                    const double l = c.lows[static_cast<std::size_t>(newest - k)];
+                    sum += h == l && !(b < h) && !(b > h) ? 1.0 : b >= h ? 1.0 : b > l ? (b - l) / (h - l) : 0.0;
+                }
+                return sum / length;
+            };
+            const mobility_rows::FourRowForms four = mobility_rows::four_rows_for(kernel);
+            const double* const pairs = c.boundaries.data();
+            for (int a = 0; a + 1 < static_cast<int>(c.boundaries.size()); ++a) {
+                for (int b = 0; b + 1 < static_cast<int>(c.boundaries.size()); ++b) {
+                    const int newest = bars - 1;
+                    std::vector<double> one(4);
+                    four.one({{pairs + a, pairs + b}, &c.highs.back(), &c.lows.back(), bars}, one.data());
+                    std::vector<double> two(8);
+                    four.two({{pairs + b, pairs + a, pairs + a, pairs + b}, &c.highs.back(), &c.lows.back(), bars - 1},
+                             two.data());
+                    auto expected = [&](int first, int second, int end, int length) {
+                        return std::vector<double>{
+                            plain_row(pairs[first], end, length), plain_row(pairs[first + 1], end, length),
+                            plain_row(pairs[second], end, length), plain_row(pairs[second + 1], end, length)};
+                    };
+                    std::vector<double> both = expected(b, a, newest - 1, bars - 1);
+                    const std::vector<double> newer = expected(a, b, newest, bars - 1);
+                    both.insert(both.end(), newer.begin(), newer.end());
+                    EXPECT_TRUE(identical_doubles(one, expected(a, b, newest, bars)))
+                        << kernel_label(kernel) << ", " << c.what << ", one bar, pairs " << a << ", " << b;
+                    EXPECT_TRUE(identical_doubles(two, both))
+                        << kernel_label(kernel) << ", " << c.what << ", two bars, pairs " << a << ", " << b;
+                }
+            }
         }
     }
 }

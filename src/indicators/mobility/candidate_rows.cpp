@@ -36,9 +36,9 @@ bool CandidateRows::serves(int period, int resolution)
 {
     // Measured against the ring: it wins from about 20 bins on (its
     // estimate costs a few passes over the bins and a few steps a bar, the
-    // ring's columns a step a bin and bar), while the bars are not many
-    // times the bins.
-    return period <= longest_period && resolution >= 20 && period <= 3 * resolution;
+    // ring's columns a step a bin and bar), while the bars are at most five
+    // times the bins (beyond, it lost on the trending walk).
+    return period <= longest_period && resolution >= 20 && period <= 5 * resolution;
 }
 
 bool CandidateRows::takes(int period) { return period <= longest_period; }

@@ -47,7 +47,7 @@ CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* lo
                              int resolution, DoubleMatrix& shares, DoubleArray& cpdf)
     : fold_(fold_rows_for(kernel)), four_rows_(four_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
       replace_bar_(replace_bar_for(kernel)), pick_bins_(pick_bins_for(kernel)), high_(high), low_(low), close_(close),
-      period_(period), resolution_(resolution), estimate_(shares.data), cpdf_(cpdf.data)
+      period_(period), resolution_(resolution), estimate_(shares.data), cpdf_(cpdf)
 {
 }
 
@@ -188,7 +188,7 @@ Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& b
     return Served::value;
 }
 
-// Any other bar: the rows it reads, folded afresh, none of them kept.
+// Any other bar: the rows it reads, each folded once, in the call's CPDF.
 Served CandidateRows::other_rows(int bar, int close_bin, int status, const int* candidates, int candidate_count,
                                  double* out)
 {
@@ -211,25 +211,25 @@ Served CandidateRows::other_rows(int bar, int close_bin, int status, const int* 
         }
     }
 
-    double* const cpdf = cpdf_ - 1;  // CPDF(j) at cpdf[j]
+    DoubleArray& cpdf = cpdf_;
     double folded[most_rows];
     fold_(RowFold{boundary_, rows, row_count, high_ + bar, low_ + bar, period_}, folded);
-    for (int r = 0; r < row_count; ++r) cpdf[rows[r]] = folded[r];
-    cpdf[1] = 0.0;
-    if (!last_below_highest_) cpdf[last] = 1.0;
+    for (int r = 0; r < row_count; ++r) cpdf.at(rows[r]) = folded[r];
+    cpdf.at(1) = 0.0;
+    if (!last_below_highest_) cpdf.at(last) = 1.0;
 
     built_ = true;
 
-    if (!(cpdf[last] == 1.0)) return refused("Mobility Oscillator::CPDF(last) is not 1.0");
+    if (!(cpdf.at(last) == 1.0)) return refused("Mobility Oscillator::CPDF(last) is not 1.0");
     if (status != bin_status::found) return refused(bin_status_message(status));
 
     // The peak among the candidates in index order, as get_peak_value takes
     // it among all bins: every other bin is below the peak's probability.
-    const double p_close = cpdf[close_bin + 1] - cpdf[close_bin];
+    const double p_close = cpdf.at(close_bin + 1) - cpdf.at(close_bin);
     int peak = candidates[0];
-    double p_peak = cpdf[peak + 1] - cpdf[peak];
+    double p_peak = cpdf.at(peak + 1) - cpdf.at(peak);
     for (int c = 1; c < candidate_count; ++c) {
-        const double p = cpdf[candidates[c] + 1] - cpdf[candidates[c]];
+        const double p = cpdf.at(candidates[c] + 1) - cpdf.at(candidates[c]);
         if (p > p_peak) {
             p_peak = p;
             peak = candidates[c];

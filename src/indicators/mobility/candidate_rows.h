@@ -27,24 +27,21 @@ public:
     static bool serves(int period, int resolution);
 
     // `high`, `low` and `close` are the call's series, read straight: this
-    // form keeps no windows. The T Matrix's storage keeps the shares of the
-    // rows it folds (so any bar it serves leaves the ring's columns spent);
-    // the bins' estimate has storage of its own, which may fail to come:
-    // then ready() is false and the form serves nothing.
+    // form keeps no windows. The T Matrix's storage is its scratch (the
+    // bins' estimate); CPDF holds the rows of the bars other than the usual
+    // one.
     CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int period, int resolution,
                   DoubleMatrix& shares, DoubleArray& cpdf);
 
-    bool ready() const { return estimate_ != nullptr; }
-
     // Bar `bar`, Highest > Lowest checked: its value in out[bar], or, for
-    // the usual bar, perhaps only with the next bar's (whose rows are then
-    // folded beside its own) or at finish(). The
-    // boundaries are written whenever they change. Declined where the
-    // estimate's bound does not hold or too many bins remain (a non-finite
-    // value, a high below its low or a range below 2^-900 in the window, a
-    // subnormal bin width or one too narrow for the prices' magnitude, many
-    // ties), and then nothing of the T Matrix is written: the column ring
-    // serves the bar.
+    // the usual bar (one peak candidate, the close found, B(last) at or
+    // above Highest), perhaps only with the next bar's (whose rows are then
+    // folded beside its own) or at finish(). The boundaries are written
+    // whenever they change. Declined where the estimate's bound does not
+    // hold or too many bins remain (a non-finite value, a high below its
+    // low or a range below 2^-900 in the window, a subnormal bin width or
+    // one too narrow for the prices' magnitude, many ties): the column ring
+    // then serves the bar.
     Served bar(int bar, double highest, double lowest, DoubleArray& boundaries, double* out);
 
     // Every value served written.
@@ -87,7 +84,7 @@ private:
     // units (bin_estimate.h), in the T Matrix's storage: its (resolution +
     // 1) x period doubles, period 5 or more, hold estimate_slots(resolution).
     double* estimate_;
-    double* cpdf_;         // CPDF(1) at cpdf_[0]
+    DoubleArray& cpdf_;
     double margin_ = 0.0;  // twice the estimate's bound, in its units, for these boundaries
     BinGrid grid_{};
 

@@ -86,19 +86,26 @@ TEST(MobilityFastExtremes, MatchTheWindowsOwnScansAtEveryBar)
             if (random.chance(nan_share)) return kNaN;
             return few_values ? random.pick(pool) : random.uniform(-3.0, 3.0);
         };
+        // The series, and the windows of the plain steps beside it.
+        std::vector<double> high_series;
+        std::vector<double> low_series;
+        for (int bar = 0; bar < bars + 119; ++bar) {
+            high_series.push_back(value());
+            low_series.push_back(value());
+        }
         PrependWindow highs(bars);
         PrependWindow lows(bars);
         for (int k = 1; k <= bars; ++k) {
-            highs.at(k) = value();
-            lows.at(k) = value();
+            highs.at(k) = high_series[static_cast<std::size_t>(bars - k)];
+            lows.at(k) = low_series[static_cast<std::size_t>(bars - k)];
         }
-        mobility_fast::WindowExtremes extremes(highs, lows);
+        mobility_fast::WindowExtremes extremes(high_series.data(), low_series.data(), bars);
         extremes.filled();
-        for (int bar = 0; bar < 120; ++bar) {
-            if (bar > 0) {
-                highs.push(value());
-                lows.push(value());
-                extremes.pushed();
+        for (int bar = bars - 1; bar < bars + 119; ++bar) {
+            if (bar > bars - 1) {
+                highs.push(high_series[static_cast<std::size_t>(bar)]);
+                lows.push(low_series[static_cast<std::size_t>(bar)]);
+                extremes.pushed(bar);
             }
             ASSERT_TRUE(identical_doubles({extremes.highest(), extremes.lowest()}, {highs.highest(), lows.lowest()}))
                 << "round " << round << ", bar " << bar << ", " << bars << " bars";
@@ -117,7 +124,7 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
     const double big = 1e308;
     struct Case {
         const char* what;
-        std::vector<double> highs;  // newest first
+        std::vector<double> highs;  // oldest first, as the series hold them
         std::vector<double> lows;
         std::vector<double> boundaries;
     };
@@ -153,7 +160,7 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
             std::vector<double> plain;
             for (const double b : c.boundaries) {
                 double sum = 0.0;
-                for (std::size_t k = 0; k < c.highs.size(); ++k) {
+                for (std::size_t k = c.highs.size(); k-- > 0;) {
                     const double h = c.highs[k];
                     const double l = c.lows[k];
                     sum += h == l && !(b < h) && !(b > h) ? 1.0 : b >= h ? 1.0 : b > l ? (b - l) / (h - l) : 0.0;
@@ -167,12 +174,50 @@ TEST(MobilityRowFold, MatchesThePlainRuleOnEdgeWindows)
                 std::vector<int> rows;
                 for (int r = 0; r < count; ++r) rows.push_back(static_cast<int>(c.boundaries.size()) + 1 - r);
                 std::vector<double> folded(static_cast<std::size_t>(count));
-                fold(mobility_rows::RowFold{boundaries.data(), rows.data(), count, c.highs.data(), c.lows.data(), bars},
+                fold(mobility_rows::RowFold{boundaries.data(), rows.data(), count, &c.highs.back(), &c.lows.back(),
+                                            bars},
                      folded.data());
                 std::vector<double> expected;
                 for (const int row : rows) expected.push_back(plain[static_cast<std::size_t>(row - 2)]);
                 EXPECT_TRUE(identical_doubles(folded, expected))
                     << kernel_label(kernel) << ", " << c.what << ", " << count << " rows";
+            }
+
+            // The usual bar's four rows, every two pairs of neighbouring
+            // boundaries: for the whole window, and for two windows a bar
+            // apart, one bar shorter.
+            auto plain_row = [&c](double b, int newest, int length) {
+                double sum = 0.0;
+                for (int k = 0; k < length; ++k) {
+                    const double h = c.highs[static_cast<std::size_t>(newest - k)];
+                    const double l = c.lows[static_cast<std::size_t>(newest - k)];
+                    sum += h == l && !(b < h) && !(b > h) ? 1.0 : b >= h ? 1.0 : b > l ? (b - l) / (h - l) : 0.0;
+                }
+                return sum / length;
+            };
+            const mobility_rows::FourRowForms four = mobility_rows::four_rows_for(kernel);
+            const double* const pairs = c.boundaries.data();
+            for (int a = 0; a + 1 < static_cast<int>(c.boundaries.size()); ++a) {
+                for (int b = 0; b + 1 < static_cast<int>(c.boundaries.size()); ++b) {
+                    const int newest = bars - 1;
+                    std::vector<double> one(4);
+                    four.one({{pairs + a, pairs + b}, &c.highs.back(), &c.lows.back(), bars}, one.data());
+                    std::vector<double> two(8);
+                    four.two({{pairs + b, pairs + a, pairs + a, pairs + b}, &c.highs.back(), &c.lows.back(), bars - 1},
+                             two.data());
+                    auto expected = [&](int first, int second, int end, int length) {
+                        return std::vector<double>{
+                            plain_row(pairs[first], end, length), plain_row(pairs[first + 1], end, length),
+                            plain_row(pairs[second], end, length), plain_row(pairs[second + 1], end, length)};
+                    };
+                    std::vector<double> both = expected(b, a, newest - 1, bars - 1);
+                    const std::vector<double> newer = expected(a, b, newest, bars - 1);
+                    both.insert(both.end(), newer.begin(), newer.end());
+                    EXPECT_TRUE(identical_doubles(one, expected(a, b, newest, bars)))
+                        << kernel_label(kernel) << ", " << c.what << ", one bar, pairs " << a << ", " << b;
+                    EXPECT_TRUE(identical_doubles(two, both))
+                        << kernel_label(kernel) << ", " << c.what << ", two bars, pairs " << a << ", " << b;
+                }
             }
         }
     }
@@ -735,6 +780,32 @@ TEST_F(MobilityFastCall, MatchesTheReferenceAsBarsSwitchBetweenForms)
             bars.close[at] = 0.0;
         }
         expect_same_as_reference(bars, period, resolution, "switching");
+    }
+}
+
+// The candidate rows read the series and leave the windows be; a bar they
+// decline has the windows brought up to it. Bars of a range below 2^-900
+// make them decline every bar whose window holds one: stretches of declined
+// bars from the first bar on, then with one, two and many served bars
+// between them, each needing the windows pushed or filled afresh.
+TEST_F(MobilityFastCall, MatchesTheReferenceAsDeclinedBarsComeAndGo)
+{
+    Random random(16);
+    for (const auto& [period, resolution] : std::vector<std::pair<int, int>>{{20, 20}, {7, 30}, {30, 40}}) {
+        // Cents scaled down, exactly, so that a bar's range can be below
+        // 2^-900 while the others' are not.
+        Bars bars = cents_walk(random, 12 * period);
+        for (std::vector<double>* series : {&bars.high, &bars.low, &bars.close})
+            for (double& price : *series) price *= 0x1p-890;
+        // The first window, then stretches ending one, two and a window's
+        // worth of bars before the next begins.
+        for (const int start : {0, 2 * period, 3 * period + 1, 4 * period + 3, 6 * period + 2}) {
+            const auto at = static_cast<std::size_t>(start);
+            bars.low[at] = bars.high[at] - 0x1p-905;
+            bars.close[at] = bars.low[at];
+        }
+        const CallResult reference = expect_same_as_reference(bars, period, resolution, "declined stretches");
+        EXPECT_EQ(reference.log, std::nullopt) << period << ", " << resolution;
     }
 }
 

@@ -21,15 +21,6 @@ constexpr int longest_period = 2048;
 constexpr int most_candidates = 12;
 constexpr int most_rows = 2 * most_candidates + 3;
 
-BarResult refused(const char* message)
-{
-    BarResult result;
-    result.outcome = BarResult::refused;
-    result.refusal = message;
-    result.columns_spent = true;
-    return result;
-}
-
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Finite, high at or above low, and a range of zero or of at least 2^-900
@@ -45,18 +36,18 @@ bool CandidateRows::serves(int period, int resolution)
 {
     // Measured against the ring: it wins from about 20 bins on (its
     // estimate costs a few passes over the bins and a few steps a bar, the
-    // ring's columns a step a bin and bar), while the bars are not many
-    // times the bins.
-    return period <= longest_period && resolution >= 20 && period <= 3 * resolution;
+    // ring's columns a step a bin and bar), while the bars are at most five
+    // times the bins (beyond, it lost on the trending walk).
+    return period <= longest_period && resolution >= 20 && period <= 5 * resolution;
 }
 
 bool CandidateRows::takes(int period) { return period <= longest_period; }
 
-CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* low, int period, int resolution,
-                             DoubleMatrix& shares)
-    : fold_(fold_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
-      replace_bar_(replace_bar_for(kernel)), pick_bins_(pick_bins_for(kernel)), high_(high), low_(low), period_(period),
-      resolution_(resolution), estimate_(shares.data)
+CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int period,
+                             int resolution, DoubleMatrix& shares, DoubleArray& cpdf)
+    : fold_(fold_rows_for(kernel)), four_rows_(four_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
+      replace_bar_(replace_bar_for(kernel)), pick_bins_(pick_bins_for(kernel)), high_(high), low_(low), close_(close),
+      period_(period), resolution_(resolution), estimate_(shares.data), cpdf_(cpdf)
 {
 }
 
@@ -73,8 +64,9 @@ int CandidateRows::count_at_or_below(double price) const
     return count;
 }
 
-bool CandidateRows::rebuild(double highest, double lowest, DoubleArray& boundaries, const PrependWindow& high_window,
-                            const PrependWindow& low_window)
+// The estimate is order-free (whole units), so the window goes in as the
+// series holds it, oldest bar first.
+bool CandidateRows::rebuild(int bar, double highest, double lowest, DoubleArray& boundaries)
 {
     const int last = resolution_ + 1;
     const double step = (highest - lowest) / static_cast<double>(resolution_);
@@ -84,13 +76,33 @@ bool CandidateRows::rebuild(double highest, double lowest, DoubleArray& boundari
     highest_ = highest;
     last_below_highest_ = boundary_[last - 1] < highest;
     grid_ = BinGrid{resolution_, lowest, step, 1.0 / step};
-    estimate_window_(grid_, high_window.data, low_window.data, period_, estimate_);
+    const int oldest = bar - period_ + 1;
+    estimate_window_(grid_, high_ + oldest, low_ + oldest, period_, estimate_);
     return true;
 }
 
-BarResult CandidateRows::bar(int bar, double highest, double lowest, double close, DoubleArray& boundaries,
-                             const PrependWindow& high_window, const PrependWindow& low_window, DoubleArray& cpdf)
+double CandidateRows::value_of(const UsualBar& usual, const double* cpdf)
 {
+    // Multiplied by 0.0 or 1.0: the values are finite and not negative.
+    const double p_close = cpdf[1] - cpdf[0] * usual.below_close;
+    const double p_peak = cpdf[3] - cpdf[2] * usual.below_peak;
+    return mobility_steps::oscillator_value_unbranched(usual.close, usual.mid, p_close, p_peak);
+}
+
+void CandidateRows::finish(double* out)
+{
+    if (waiting_ < 0) return;
+    const UsualBar& usual = usual_[waiting_];
+    waiting_ = -1;
+    double folded[4];
+    four_rows_.one(FourRows{{usual.pairs, usual.pairs + 2}, high_ + usual.bar, low_ + usual.bar, period_}, folded);
+    out[usual.bar] = value_of(usual, folded);
+}
+
+Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& boundaries, double* out)
+{
+    // A usual bar waits for the next bar; any bar but a usual one lets it
+    // finish first, so one that waits is always the bar before.
     const int period = period_;
     if (bar == period - 1) {
         for (int i = 0; i < period; ++i)
@@ -101,27 +113,32 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
     }
     const bool kept = built_ && same_bits(highest, highest_) && same_bits(lowest, grid_.lowest);
     built_ = false;
-    if (bar < clean_from_) return {};
+    if (bar < clean_from_) {
+        finish(out);
+        return Served::declined;
+    }
     // Whatever happens from here, the matrix's storage no longer holds
     // the ring's columns.
-    BarResult declined;
-    declined.columns_spent = true;
-    if (kept) {
+    if (kept)
         replace_bar_(grid_, high_[bar], low_[bar], high_[bar - period], low_[bar - period], estimate_);
-    }
-    else if (!rebuild(highest, lowest, boundaries, high_window, low_window)) {
-        return declined;
+    else if (!rebuild(bar, highest, lowest, boundaries)) {
+        finish(out);
+        return Served::declined_spent;
     }
 
-    const int last = resolution_ + 1;
     // The bins within the margin of the largest estimate.
     int candidates[most_candidates];
     const int candidate_count = pick_bins_(estimate_, resolution_, margin_, most_candidates, candidates);
-    if (candidate_count < 0) return declined;
+    if (candidate_count < 0) {
+        finish(out);
+        return Served::declined_spent;
+    }
 
     // get_bin_value's tests in its order. Among boundaries in order, the bin
     // its search accepts is the one from the last boundary at or below the
     // close: bins of zero width before it fail its test.
+    const int last = resolution_ + 1;
+    const double close = close_[bar];
     int status = bin_status::found;
     int close_bin = resolution_;
     if (!(close >= boundary_[0]))
@@ -134,44 +151,73 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
     // Row 1 is +0.0 (every T(1, k) is), and the last row is 1.0 whenever
     // B(last) is at or above Highest: neither is folded.
     if (status != bin_status::found && !last_below_highest_) return refused(bin_status_message(status));
+    if (status != bin_status::found || candidate_count != 1 || last_below_highest_) {
+        finish(out);
+        return other_rows(bar, close_bin, status, candidates, candidate_count, out);
+    }
+
+    // The usual bar: the close's two rows and the peak's, always four, so
+    // that no branch hangs on how they overlap (a row listed twice is
+    // folded twice, to the same bits). Row 1, taken by the rule of the rows
+    // after it, is +0.0; the last row comes out as 1.0, every share of it
+    // being 1.0. Its rows wait for the next bar's, unless the bar before's
+    // wait already.
+    const int peak = candidates[0];
+    const int entry = waiting_ < 0 ? 0 : 1 - waiting_;
+    UsualBar& usual = usual_[entry];
+    std::copy_n(boundary_ + close_bin - 1, 2, usual.pairs);
+    std::copy_n(boundary_ + peak - 1, 2, usual.pairs + 2);
+    usual.close = close;
+    usual.mid = (boundary_[peak - 1] + boundary_[peak]) * 0.5;
+    usual.bar = bar;
+    usual.below_close = close_bin == 1 ? 0.0 : 1.0;
+    usual.below_peak = peak == 1 ? 0.0 : 1.0;
+    built_ = true;
+    if (waiting_ < 0) {
+        waiting_ = entry;
+        return Served::value;
+    }
+    const UsualBar& before = usual_[waiting_];
+    waiting_ = -1;
+    double folded[8];
+    four_rows_.two(
+        FourRows{{before.pairs, before.pairs + 2, usual.pairs, usual.pairs + 2}, high_ + bar, low_ + bar, period},
+        folded);
+    out[bar - 1] = value_of(before, folded);
+    out[bar] = value_of(usual, folded + 4);
+    return Served::value;
+}
+
+// Any other bar: the rows it reads, each folded once, in the call's CPDF.
+Served CandidateRows::other_rows(int bar, int close_bin, int status, const int* candidates, int candidate_count,
+                                 double* out)
+{
+    const int last = resolution_ + 1;
     int rows[most_rows];
     int row_count = 0;
-    // The usual bar, one peak candidate and B(last) at or above Highest:
-    // the close's two rows and the peak's, always four, so that no branch
-    // hangs on how they overlap. A row listed twice is folded twice, to the
-    // same bits; row 1 or the last row, folded by the rule of the rows
-    // between, is then written over with its true value.
-    const bool four_rows = status == bin_status::found && candidate_count == 1 && !last_below_highest_;
     auto need = [&](int row) {
         if (row == 1 || (row == last && !last_below_highest_)) return;
         for (int r = 0; r < row_count; ++r)
             if (rows[r] == row) return;
         rows[row_count++] = row;
     };
-    if (four_rows) {
-        rows[0] = close_bin;
-        rows[1] = close_bin + 1;
-        rows[2] = candidates[0];
-        rows[3] = candidates[0] + 1;
-        row_count = 4;
-    }
-    else {
-        if (last_below_highest_) need(last);
-        if (status == bin_status::found) {
-            need(close_bin);
-            need(close_bin + 1);
-            for (int c = 0; c < candidate_count; ++c) {
-                need(candidates[c]);
-                need(candidates[c] + 1);
-            }
+    if (last_below_highest_) need(last);
+    if (status == bin_status::found) {
+        need(close_bin);
+        need(close_bin + 1);
+        for (int c = 0; c < candidate_count; ++c) {
+            need(candidates[c]);
+            need(candidates[c] + 1);
         }
     }
 
+    DoubleArray& cpdf = cpdf_;
     double folded[most_rows];
-    fold_(RowFold{boundary_, rows, row_count, high_window.data, low_window.data, period}, folded);
+    fold_(RowFold{boundary_, rows, row_count, high_ + bar, low_ + bar, period_}, folded);
     for (int r = 0; r < row_count; ++r) cpdf.at(rows[r]) = folded[r];
     cpdf.at(1) = 0.0;
     if (!last_below_highest_) cpdf.at(last) = 1.0;
+
     built_ = true;
 
     if (!(cpdf.at(last) == 1.0)) return refused("Mobility Oscillator::CPDF(last) is not 1.0");
@@ -179,20 +225,19 @@ BarResult CandidateRows::bar(int bar, double highest, double lowest, double clos
 
     // The peak among the candidates in index order, as get_peak_value takes
     // it among all bins: every other bin is below the peak's probability.
-    BarResult result;
-    result.outcome = BarResult::value;
-    result.columns_spent = true;
-    result.p_close = cpdf.at(close_bin + 1) - cpdf.at(close_bin);
-    result.peak_bin = candidates[0];
-    result.p_peak = cpdf.at(candidates[0] + 1) - cpdf.at(candidates[0]);
+    const double p_close = cpdf.at(close_bin + 1) - cpdf.at(close_bin);
+    int peak = candidates[0];
+    double p_peak = cpdf.at(peak + 1) - cpdf.at(peak);
     for (int c = 1; c < candidate_count; ++c) {
         const double p = cpdf.at(candidates[c] + 1) - cpdf.at(candidates[c]);
-        if (p > result.p_peak) {
-            result.p_peak = p;
-            result.peak_bin = candidates[c];
+        if (p > p_peak) {
+            p_peak = p;
+            peak = candidates[c];
         }
     }
-    return result;
+    const double mid = (boundary_[peak - 1] + boundary_[peak]) * 0.5;
+    out[bar] = mobility_steps::oscillator_value_unbranched(close_[bar], mid, p_close, p_peak);
+    return Served::value;
 }
 
 }  // namespace kq::mobility_rows

@@ -22,16 +22,6 @@ namespace {
 // NaN is not a number, so it never trips an invariant check.
 bool number_other_than(double value, double expected) { return !std::isnan(value) && value != expected; }
 
-// The quotient, then the difference, then the scaling. Below the midpoint the
-// constant -100.0 is the second factor, so a close in a bin as probable as the
-// peak bin gives -0.0.
-double oscillator_value(double close, double mid, double p_close, double p_peak)
-{
-    if (close > mid) return (1.0 - p_close / p_peak) * 100.0;
-    if (close == mid) return 0.0;
-    return (1.0 - p_close / p_peak) * -100.0;
-}
-
 }  // namespace
 
 Status mobility_oscillator(const double* high, const double* low, const double* close, int size, int period,
@@ -85,17 +75,23 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
 
     const int last = boundaries.size;
     mobility_steps::ColumnRing ring(kernel, shares);
-    mobility_fast::WindowExtremes extremes(high_window, low_window);
+    mobility_fast::WindowExtremes extremes(high, low, period);
     std::optional<mobility_rows::CandidateRows> candidate_rows;
     const bool rows_serve = form == MobilityForm::candidate_rows ? mobility_rows::CandidateRows::takes(period)
                             : form == MobilityForm::by_setting
                                 ? mobility_rows::CandidateRows::serves(period, resolution)
                                 : false;
     if (kernel != Kernel::reference && rows_serve)
-        candidate_rows.emplace(kernel, high, low, period, resolution, shares);
+        candidate_rows.emplace(kernel, high, low, close, period, resolution, shares, cpdf);
+    // The candidate rows read the series: the windows are brought up to
+    // date only for the bars they leave to the ring.
+    int windows_bar = period - 1;
     for (int bar = period - 1; bar < size; ++bar) {
-        if (bar % 64 == 0 && interruption_requested()) return Status();
-        if (bar > period - 1) {
+        if (bar % 64 == 0 && interruption_requested()) {
+            if (candidate_rows) candidate_rows->finish(out);
+            return Status();
+        }
+        if (bar > period - 1 && !candidate_rows) {
             high_window.push(high[bar]);
             low_window.push(low[bar]);
         }
@@ -108,7 +104,7 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
         }
         else {
             if (bar > period - 1)
-                extremes.pushed();
+                extremes.pushed(bar);
             else
                 extremes.filled();
             highest = extremes.highest();
@@ -118,15 +114,24 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
             return Status::refusal("Mobility Oscillator::Highest is equal to or lower than Lowest");
 
         if (candidate_rows) {
-            const mobility_rows::BarResult served =
-                candidate_rows->bar(bar, highest, lowest, close[bar], boundaries, high_window, low_window, cpdf);
-            if (served.columns_spent) ring.forget();
-            if (served.outcome != mobility_rows::BarResult::declined) {
-                if (served.outcome == mobility_rows::BarResult::refused) return Status::refusal(served.refusal);
-                const double mid = (boundaries.at(served.peak_bin) + boundaries.at(served.peak_bin + 1)) * 0.5;
-                out[bar] = oscillator_value(close[bar], mid, served.p_close, served.p_peak);
+            const mobility_rows::Served served = candidate_rows->bar(bar, highest, lowest, boundaries, out);
+            if (served == mobility_rows::Served::value) {
+                ring.forget();
                 continue;
             }
+            if (served == mobility_rows::Served::refused) return Status::refusal(candidate_rows->refusal());
+            if (served == mobility_rows::Served::declined_spent) ring.forget();
+            if (windows_bar == bar - 1) {
+                high_window.push(high[bar]);
+                low_window.push(low[bar]);
+            }
+            else if (windows_bar != bar) {
+                for (int k = 1; k <= period; ++k) {
+                    high_window.at(k) = high[bar + 1 - k];
+                    low_window.at(k) = low[bar + 1 - k];
+                }
+            }
+            windows_bar = bar;
         }
 
         bool distributed = false;
@@ -156,8 +161,9 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
         int peak_bin = 1;
         const double p_peak = get_peak_value(pdf, peak_bin);
         const double mid = (boundaries.at(peak_bin) + boundaries.at(peak_bin + 1)) * 0.5;
-        out[bar] = oscillator_value(close[bar], mid, p_close, p_peak);
+        out[bar] = mobility_steps::oscillator_value(close[bar], mid, p_close, p_peak);
     }
+    if (candidate_rows) candidate_rows->finish(out);
     return Status();
 }
 

@@ -31,11 +31,36 @@ double highest(const double* values, int count)
 
 namespace {
 
-int first_nan_index(const double* values, int count)
+// The window of bar `newest`'s index is values[newest - index].
+int first_nan_index(const double* newest, int count)
 {
     int index = 0;
-    while (index < count && !std::isnan(values[index])) ++index;
+    while (index < count && !std::isnan(newest[-index])) ++index;
     return index;
+}
+
+// `highest` and DoubleArray::lowest over a window, newest value first.
+double highest_of(const double* newest, int count)
+{
+    double running = newest[0];
+    bool saw_nan = std::isnan(running);
+    for (int i = 1; i < count; ++i) {
+        const double value = newest[-i];
+        saw_nan |= std::isnan(value);
+        running = value > running ? value : running;
+    }
+    if (!saw_nan) return running;
+    running = newest[0];
+    for (int i = 1; i < count; ++i) running = running >= newest[-i] ? running : newest[-i];
+    return running;
+}
+
+double lowest_of(const double* newest, int count)
+{
+    double running = newest[0];
+    for (int i = 1; i < count; ++i)
+        if (running > newest[-i]) running = newest[-i];
+    return running;
 }
 
 }  // namespace
@@ -43,33 +68,33 @@ int first_nan_index(const double* values, int count)
 // Without a NaN, one pass gives both scans' value and the index of the
 // first value equal to it: a later equal value never takes over, and an
 // earlier one would have been taken first.
-void WindowExtremes::scan_highs()
+void WindowExtremes::scan_highs(int bar)
 {
-    if (newest_nan_ < highs_.size) {
-        highest_.value = mobility_fast::highest(highs_.data, highs_.size);
+    const double* const newest = high_ + bar;
+    if (newest_nan_ < bars_) {
+        highest_.value = highest_of(newest, bars_);
         return;
     }
-    const double* const values = highs_.data;
-    Extreme found{values[0], 0};
-    for (int i = 1; i < highs_.size; ++i) {
-        const bool above = values[i] > found.value;
-        found.value = above ? values[i] : found.value;
+    Extreme found{newest[0], 0};
+    for (int i = 1; i < bars_; ++i) {
+        const bool above = newest[-i] > found.value;
+        found.value = above ? newest[-i] : found.value;
         found.index = above ? i : found.index;
     }
     highest_ = found;
 }
 
-void WindowExtremes::scan_lows()
+void WindowExtremes::scan_lows(int bar)
 {
-    if (newest_nan_ < lows_.size) {
-        lowest_.value = lows_.lowest();
+    const double* const newest = low_ + bar;
+    if (newest_nan_ < bars_) {
+        lowest_.value = lowest_of(newest, bars_);
         return;
     }
-    const double* const values = lows_.data;
-    Extreme found{values[0], 0};
-    for (int i = 1; i < lows_.size; ++i) {
-        const bool below = values[i] < found.value;
-        found.value = below ? values[i] : found.value;
+    Extreme found{newest[0], 0};
+    for (int i = 1; i < bars_; ++i) {
+        const bool below = newest[-i] < found.value;
+        found.value = below ? newest[-i] : found.value;
         found.index = below ? i : found.index;
     }
     lowest_ = found;
@@ -77,37 +102,16 @@ void WindowExtremes::scan_lows()
 
 void WindowExtremes::filled()
 {
-    const int bars = highs_.size;
-    newest_nan_ = std::min(first_nan_index(highs_.data, bars), first_nan_index(lows_.data, bars));
-    scan_highs();
-    scan_lows();
+    const int bar = bars_ - 1;
+    newest_nan_ = std::min(first_nan_index(high_ + bar, bars_), first_nan_index(low_ + bar, bars_));
+    scan_highs(bar);
+    scan_lows(bar);
 }
 
-void WindowExtremes::pushed()
+void WindowExtremes::scan_both(int bar)
 {
-    const int bars = highs_.size;
-    const double entering_high = highs_.data[0];
-    const double entering_low = lows_.data[0];
-    // A NaN ages with the bars. At the bar it leaves (its index reaches the
-    // window's size) the windows are scanned once more, so that the
-    // extremes' indices hold again; after that it stays one past.
-    newest_nan_ = std::isnan(entering_high) || std::isnan(entering_low) ? 0 : std::min(newest_nan_ + 1, bars + 1);
-    if (newest_nan_ <= bars) {
-        scan_highs();
-        scan_lows();
-        return;
-    }
-    // Neither NaN nor a NaN behind them: plain comparisons decide.
-    ++highest_.index;
-    ++lowest_.index;
-    if (entering_high >= highest_.value)
-        highest_ = {entering_high, 0};
-    else if (highest_.index == bars)
-        scan_highs();
-    if (entering_low <= lowest_.value)
-        lowest_ = {entering_low, 0};
-    else if (lowest_.index == bars)
-        scan_lows();
+    scan_highs(bar);
+    scan_lows(bar);
 }
 
 bool cpdf_portable(const BarStep& step, double* cpdf) { return bar_cpdf<ScalarLanes>(step, cpdf); }

@@ -4,6 +4,9 @@
 #ifndef KQ_INDS_INDICATORS_MOBILITY_MOBILITY_FAST_H
 #define KQ_INDS_INDICATORS_MOBILITY_MOBILITY_FAST_H
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/double_array.h"
 #include "simd/kernel.h"
 
@@ -12,22 +15,41 @@ namespace kq::mobility_fast {
 // What DoubleArray::highest gives for `count` >= 1 values.
 double highest(const double* values, int count);
 
-// The Highest and Lowest of two windows that move one bar at a time, bit for
-// bit what `highest` above and DoubleArray::lowest give. The scans keep the
-// first of equal values they meet, the newest, so each extreme is one value
-// of the window, +0.0 or -0.0 as it stands there: it holds until a value at
-// or beyond it enters or it leaves, and only then is the window scanned.
-// While either window holds a NaN, both are scanned at every bar.
+// The Highest and Lowest of the windows of a series of bars, one bar after
+// another, bit for bit what `highest` above and DoubleArray::lowest give on
+// the windows (newest bar first). Read from the series itself, so that no
+// window need be kept. The scans keep the first of equal values they meet,
+// the newest, so each extreme is one value of the window, +0.0 or -0.0 as
+// it stands there: it holds until a value at or beyond it enters or it
+// leaves, and only then is the window scanned. While either window holds a
+// NaN, both are scanned at every bar.
 class WindowExtremes {
 public:
-    WindowExtremes(const PrependWindow& high_window, const PrependWindow& low_window)
-        : highs_(high_window), lows_(low_window)
-    {
-    }
+    WindowExtremes(const double* high, const double* low, int bars) : high_(high), low_(low), bars_(bars) {}
 
-    // After the windows are filled, and after each push onto both.
+    // The first window, that of bar bars - 1; then each bar after it in turn.
     void filled();
-    void pushed();
+    void pushed(int bar)
+    {
+        const double entering_high = high_[bar];
+        const double entering_low = low_[bar];
+        // A NaN ages with the bars. At the bar it leaves (its index reaches
+        // the window's size) the windows are scanned once more, so that the
+        // extremes' indices hold again; after that it stays one past.
+        newest_nan_ = std::isnan(entering_high) || std::isnan(entering_low) ? 0 : std::min(newest_nan_ + 1, bars_ + 1);
+        if (newest_nan_ <= bars_) return scan_both(bar);
+        // Neither NaN nor a NaN behind them: plain comparisons decide.
+        ++highest_.index;
+        ++lowest_.index;
+        if (entering_high >= highest_.value)
+            highest_ = {entering_high, 0};
+        else if (highest_.index == bars_)
+            scan_highs(bar);
+        if (entering_low <= lowest_.value)
+            lowest_ = {entering_low, 0};
+        else if (lowest_.index == bars_)
+            scan_lows(bar);
+    }
 
     double highest() const { return highest_.value; }
     double lowest() const { return lowest_.value; }
@@ -37,11 +59,13 @@ private:
         double value;
         int index;  // into the window, 0 the newest bar
     };
-    void scan_highs();
-    void scan_lows();
+    void scan_highs(int bar);
+    void scan_lows(int bar);
+    void scan_both(int bar);
 
-    const PrependWindow& highs_;
-    const PrependWindow& lows_;
+    const double* high_;
+    const double* low_;
+    const int bars_;
     Extreme highest_{0.0, 0};
     Extreme lowest_{0.0, 0};
     int newest_nan_ = 0;  // index of the newest NaN in either window; none there from the window's size on

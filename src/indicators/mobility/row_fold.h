@@ -16,7 +16,7 @@ struct RowFold {
     const double* boundaries;  // B(1) ... B(resolution + 1)
     const int* rows;
     int count;
-    const double* highs;
+    const double* highs;  // the newest bar's; window bar k at highs[-k]
     const double* lows;
     int bars;
 };
@@ -30,13 +30,39 @@ using FoldRows = void (*)(const RowFold& fold, double* cpdf);
 // form of its own).
 FoldRows fold_rows_for(Kernel kernel);
 
+// The usual bar's four rows, (a, a + 1) and (b, b + 1), of one bar or of
+// two bars in a row at once: two folds side by side, so that each one's
+// chain of additions runs beside the other's. pairs[2i] and pairs[2i + 1]
+// point at bar i's (B(a), B(a + 1)) and (B(b), B(b + 1)); bar 0 is the
+// older of two. The same conditions on the values as for RowFold.
+struct FourRows {
+    const double* pairs[4];
+    const double* highs;  // the newest bar's high in the series; window bar k of it at highs[-k]
+    const double* lows;
+    int bars;
+};
+
+// cpdf[4i ... 4i + 3] = CPDF(a), CPDF(a + 1), CPDF(b), CPDF(b + 1) of bar
+// i, each as FoldRows folds it.
+using FoldFour = void (*)(const FourRows& fold, double* cpdf);
+
+struct FourRowForms {
+    FoldFour one;  // one bar
+    FoldFour two;  // two bars in a row
+};
+
+FourRowForms four_rows_for(Kernel kernel);
+
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In row_fold_avx2.cpp; only on a processor with AVX2.
 void fold_rows_avx2(const RowFold& fold, double* cpdf);
+FourRowForms four_rows_avx2();
 #endif
 #if defined(KQ_INDS_AVX512_KERNELS)
 // In row_fold_avx512.cpp; only on a processor with AVX-512 F and DQ.
 void fold_rows_avx512(const RowFold& fold, double* cpdf);
+void fold_four_avx512(const FourRows& fold, double* cpdf);
+void fold_four_twice_avx512(const FourRows& fold, double* cpdf);
 #endif
 
 }  // namespace kq::mobility_rows

@@ -45,17 +45,17 @@ template <class L> void fold_rows_on(const RowFold& fold, double* cpdf)
         V sum_b = L::all(0.0);
         if (first + width >= fold.count) {
             for (int k = 0; k < fold.bars; ++k) {
-                const V high = L::all(fold.highs[k]);
-                const V low = L::all(fold.lows[k]);
-                const V range = L::all(fold.highs[k] - fold.lows[k]);
+                const V high = L::all(fold.highs[-k]);
+                const V low = L::all(fold.lows[-k]);
+                const V range = L::all(fold.highs[-k] - fold.lows[-k]);
                 sum_a = L::add(sum_a, share_of<L>(boundary_a, high, low, range));
             }
         }
         else {
             for (int k = 0; k < fold.bars; ++k) {
-                const V high = L::all(fold.highs[k]);
-                const V low = L::all(fold.lows[k]);
-                const V range = L::all(fold.highs[k] - fold.lows[k]);
+                const V high = L::all(fold.highs[-k]);
+                const V low = L::all(fold.lows[-k]);
+                const V range = L::all(fold.highs[-k] - fold.lows[-k]);
                 sum_a = L::add(sum_a, share_of<L>(boundary_a, high, low, range));
                 sum_b = L::add(sum_b, share_of<L>(boundary_b, high, low, range));
             }
@@ -65,6 +65,56 @@ template <class L> void fold_rows_on(const RowFold& fold, double* cpdf)
         L::store(cpdf_lanes + width, L::div(sum_b, bar_count));
         for (int lane = 0; lane < 2 * width && first + lane < fold.count; ++lane) cpdf[first + lane] = cpdf_lanes[lane];
     }
+}
+
+// A bar's four boundaries, two pairs of neighbours, in as many registers as
+// they take.
+template <class L> void load_pairs(const double* first, const double* second, typename L::V* lanes)
+{
+    static_assert(L::width <= 2, "wider lane sets have their own");
+    if constexpr (L::width == 1) {
+        lanes[0] = first[0];
+        lanes[1] = first[1];
+        lanes[2] = second[0];
+        lanes[3] = second[1];
+    }
+    else {
+        lanes[0] = L::load(first);
+        lanes[1] = L::load(second);
+    }
+}
+
+#if defined(__AVX2__)
+template <> inline void load_pairs<Avx2Lanes>(const double* first, const double* second, __m256d* lanes)
+{
+    lanes[0] = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(first)), _mm_loadu_pd(second), 1);
+}
+#endif
+
+// `Bars` bars' four rows, the newest bar last, each lane's chain of
+// additions its own.
+template <class L, int Bars> void fold_four_on(const FourRows& fold, double* cpdf)
+{
+    using V = typename L::V;
+    constexpr int per_bar = 4 / L::width;
+    constexpr std::size_t registers = per_bar * Bars;
+    V boundary[registers];
+    V sum[registers];
+    for (int b = 0; b < Bars; ++b) load_pairs<L>(fold.pairs[2 * b], fold.pairs[2 * b + 1], boundary + b * per_bar);
+    KQ_INDS_EACH_REGISTER
+    for (std::size_t r = 0; r < registers; ++r) sum[r] = L::all(0.0);
+    for (int k = 0; k < fold.bars; ++k) {
+        for (int b = 0; b < Bars; ++b) {
+            const int at = b + 1 - Bars - k;  // bar b's window bar k
+            const V high = L::all(fold.highs[at]);
+            const V low = L::all(fold.lows[at]);
+            const V range = L::all(fold.highs[at] - fold.lows[at]);
+            for (int r = b * per_bar; r < (b + 1) * per_bar; ++r)
+                sum[r] = L::add(sum[r], share_of<L>(boundary[r], high, low, range));
+        }
+    }
+    const V bar_count = L::all(static_cast<double>(fold.bars));
+    for (std::size_t r = 0; r < registers; ++r) L::store(cpdf + r * L::width, L::div(sum[r], bar_count));
 }
 
 }  // namespace

@@ -9,64 +9,44 @@ namespace kq::mobility_rows {
 
 namespace {
 
-// The forms of one lane set, built in this unit.
-template <class L> struct Forms {
-    static void fold(const RowFold& fold, double* cpdf) { fold_rows_on<L>(fold, cpdf); }
-    static constexpr FourRowForms four{fold_four_on<L, 1>, fold_four_on<L, 2>};
+// Every form of one kernel.
+struct Forms {
+    FoldRows fold;
+    FourRowForms four;
 };
+
+// The forms of one lane set, built in this unit.
+template <class L> Forms forms_on() { return {fold_rows_on<L>, {fold_four_on<L, 1>, fold_four_on<L, 2>}}; }
+
+Forms forms_for(Kernel kernel)
+{
+    switch (kernel) {
+#if defined(KQ_INDS_AVX512_KERNELS)
+    case Kernel::avx512:
+        return {fold_rows_avx512, {fold_four_avx512, fold_four_twice_avx512}};
+#elif defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx512:  // every AVX-512 processor has AVX2
+#endif
+#if defined(KQ_INDS_AVX2_KERNELS)
+    case Kernel::avx2:
+        return {fold_rows_avx2, four_rows_avx2()};
+#endif
+#if defined(KQ_INDS_SSE2_KERNELS)
+    case Kernel::sse2:
+        return forms_on<Sse2Lanes>();
+#endif
+#if defined(KQ_INDS_NEON_KERNELS)
+    case Kernel::neon:
+        return forms_on<NeonLanes>();
+#endif
+    default:  // also where this build has no vector form of its own
+        return forms_on<ScalarLanes>();
+    }
+}
 
 }  // namespace
 
-FoldRows fold_rows_for(Kernel kernel)
-{
-    switch (kernel) {
-#if defined(KQ_INDS_AVX512_KERNELS)
-    case Kernel::avx512:
-        return fold_rows_avx512;
-#elif defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx512:  // every AVX-512 processor has AVX2
-#endif
-#if defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx2:
-        return fold_rows_avx2;
-#endif
-#if defined(KQ_INDS_SSE2_KERNELS)
-    case Kernel::sse2:
-        return Forms<Sse2Lanes>::fold;
-#endif
-#if defined(KQ_INDS_NEON_KERNELS)
-    case Kernel::neon:
-        return Forms<NeonLanes>::fold;
-#endif
-    default:  // also where this build has no vector form of its own
-        return Forms<ScalarLanes>::fold;
-    }
-}
-
-FourRowForms four_rows_for(Kernel kernel)
-{
-    switch (kernel) {
-#if defined(KQ_INDS_AVX512_KERNELS)
-    case Kernel::avx512:
-        return {fold_four_avx512, fold_four_twice_avx512};
-#elif defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx512:  // every AVX-512 processor has AVX2
-#endif
-#if defined(KQ_INDS_AVX2_KERNELS)
-    case Kernel::avx2:
-        return four_rows_avx2();
-#endif
-#if defined(KQ_INDS_SSE2_KERNELS)
-    case Kernel::sse2:
-        return Forms<Sse2Lanes>::four;
-#endif
-#if defined(KQ_INDS_NEON_KERNELS)
-    case Kernel::neon:
-        return Forms<NeonLanes>::four;
-#endif
-    default:  // also where this build has no vector form of its own
-        return Forms<ScalarLanes>::four;
-    }
-}
+FoldRows fold_rows_for(Kernel kernel) { return forms_for(kernel).fold; }
+FourRowForms four_rows_for(Kernel kernel) { return forms_for(kernel).four; }
 
 }  // namespace kq::mobility_rows

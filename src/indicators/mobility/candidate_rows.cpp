@@ -30,6 +30,17 @@ bool clean(double high, double low)
     return std::isfinite(high) && std::isfinite(low) && high >= low && (high == low || high - low >= 0x1p-900);
 }
 
+// Bin 1 at the start of a cache line where the T Matrix's storage has room
+// for it: the forms' whole registers from bin 1 on then never straddle two
+// lines.
+double* estimate_in(DoubleMatrix& shares, int bins)
+{
+    constexpr std::uintptr_t line = 64;
+    const auto bin_1 = reinterpret_cast<std::uintptr_t>(shares.data + 1);
+    const auto pad = static_cast<std::int64_t>((line - bin_1 % line) % line / sizeof(double));
+    return std::int64_t{shares.rows} * shares.cols >= estimate_slots(bins) + pad ? shares.data + pad : shares.data;
+}
+
 }  // namespace
 
 bool CandidateRows::serves(int period, int resolution)
@@ -55,7 +66,7 @@ CandidateRows::CandidateRows(Kernel kernel, const EstimateForms& forms, const do
     : fold_(fold_rows_for(kernel)), four_rows_(four_rows_for(kernel)), estimate_window_(forms.window),
       replace_bar_(forms.replace), pick_bins_(forms.pick), replace_ahead_(forms.replace_ahead), ahead_(forms.ahead),
       high_(high), low_(low), close_(close), bars_(bars), period_(period), resolution_(resolution),
-      estimate_(shares.data), cpdf_(cpdf)
+      estimate_(estimate_in(shares, resolution)), cpdf_(cpdf)
 {
 }
 

@@ -87,7 +87,8 @@ private:
     const int resolution_;
     // The estimate of each bin's probability over the window, in whole
     // units (bin_estimate.h), in the T Matrix's storage: its (resolution +
-    // 1) x period doubles, period 5 or more, hold estimate_slots(resolution).
+    // 1) x period doubles, period 5 or more, hold estimate_slots(resolution),
+    // and mostly room to start bin 1 on a cache line.
     double* estimate_;
     DoubleArray& cpdf_;
     double margin_ = 0.0;  // twice the estimate's bound, in its units, for these boundaries

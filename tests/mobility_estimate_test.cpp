@@ -207,6 +207,51 @@ TEST(MobilityBinEstimate, CarriedIsBuiltAnew)
     }
 }
 
+// A window's bars leaving one by one while its bars rotated by each shift
+// enter, the terms of a few bars worked out at once: lane by lane the same
+// numbers as one bar replaced at a time, and at the end the estimate of the
+// window they leave, built anew on the same grid.
+TEST(MobilityBinEstimate, TermsWorkedOutAheadCarryAsOneBarAtATime)
+{
+    for (Kernel kernel : fast_kernels_here()) {
+        const mobility_rows::EstimateForms forms = mobility_rows::estimate_forms_for(kernel);
+        if (forms.ahead == 0) continue;
+        for (const Window& window : all_windows()) {
+            const Placed place = placed(window);
+            const int bars = static_cast<int>(window.highs.size());
+            ASSERT_GE(bars, forms.ahead) << window.what;
+            for (int shift = 1; shift < bars; ++shift) {
+                std::vector<double> highs = window.highs;
+                std::vector<double> lows = window.lows;
+                for (int k = 0; k < bars; ++k) {
+                    highs.push_back(window.highs[static_cast<std::size_t>((k + shift) % bars)]);
+                    lows.push_back(window.lows[static_cast<std::size_t>((k + shift) % bars)]);
+                }
+                std::vector<double> ahead = estimate_of(kernel, window, place.grid);
+                std::vector<double> one_at_a_time = ahead;
+                mobility_rows::TermsAhead terms;
+                for (int lane = 0; lane < forms.ahead; ++lane) {
+                    const auto entering = static_cast<std::size_t>(bars + lane);
+                    const auto leaving = static_cast<std::size_t>(lane);
+                    forms.replace_ahead(place.grid, highs.data(), lows.data(), bars, bars, lane, terms, ahead.data());
+                    forms.replace(place.grid, highs[entering], lows[entering], highs[leaving], lows[leaving],
+                                  one_at_a_time.data());
+                    EXPECT_TRUE(identical_doubles(ahead, one_at_a_time))
+                        << kernel_label(kernel) << ", " << window.what << ", shift " << shift << ", lane " << lane;
+                }
+                const Window after{window.what, window.resolution,
+                                   std::vector<double>(highs.begin() + forms.ahead, highs.begin() + bars + forms.ahead),
+                                   std::vector<double>(lows.begin() + forms.ahead, lows.begin() + bars + forms.ahead)};
+                const std::vector<double> anew = estimate_of(kernel, after, place.grid);
+                EXPECT_TRUE(
+                    identical_doubles(std::vector<double>(ahead.begin() + 1, ahead.begin() + 2 + window.resolution),
+                                      std::vector<double>(anew.begin() + 1, anew.begin() + 2 + window.resolution)))
+                    << kernel_label(kernel) << ", " << window.what << ", shift " << shift;
+            }
+        }
+    }
+}
+
 // The bins within the margin of the largest, in index order, or -1 past
 // `most`: bin counts about a register and a 64-bin word apart, the largest
 // in the first and last bin, and ties.

@@ -45,10 +45,12 @@ namespace {
 // The forms of one lane set.
 template <class L> constexpr EstimateForms forms_on()
 {
-    return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>};
+    return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>, nullptr, 0};
 }
 
-EstimateForms forms_for(Kernel kernel)
+}  // namespace
+
+EstimateForms estimate_forms_for(Kernel kernel)
 {
     switch (kernel) {
 #if defined(KQ_INDS_AVX512_KERNELS)
@@ -74,10 +76,8 @@ EstimateForms forms_for(Kernel kernel)
     }
 }
 
-}  // namespace
-
-EstimateWindow estimate_window_for(Kernel kernel) { return forms_for(kernel).window; }
-ReplaceBar replace_bar_for(Kernel kernel) { return forms_for(kernel).replace; }
-PickBins pick_bins_for(Kernel kernel) { return forms_for(kernel).pick; }
+EstimateWindow estimate_window_for(Kernel kernel) { return estimate_forms_for(kernel).window; }
+ReplaceBar replace_bar_for(Kernel kernel) { return estimate_forms_for(kernel).replace; }
+PickBins pick_bins_for(Kernel kernel) { return estimate_forms_for(kernel).pick; }
 
 }  // namespace kq::mobility_rows

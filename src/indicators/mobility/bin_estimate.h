@@ -56,12 +56,30 @@ ReplaceBar replace_bar_for(Kernel kernel);
 using PickBins = int (*)(const double* estimate, int bins, double margin, int most, int* candidates);
 PickBins pick_bins_for(Kernel kernel);
 
+// The terms of a few bars in a row and of the bars `period` before them,
+// worked out at once on one grid; opaque to the caller.
+struct alignas(64) TermsAhead {
+    unsigned char bytes[512];
+};
+
+// As ReplaceBar, for bar first + lane: entering bar first + lane, leaving
+// bar first + lane - period, of the series `high` and `low`. Lane 0 works
+// out the terms of bars first ... first + ahead - 1 (ahead as the form
+// says) and of the bars leaving with them into `terms`; the lanes after it
+// read them, and so hold only while the grid is the one lane 0 had. Every
+// bar read exists.
+using ReplaceAhead = void (*)(const BinGrid& grid, const double* high, const double* low, int first, int period,
+                              int lane, TermsAhead& terms, double* estimate);
+
 // The forms for one kernel, in the unit that builds them.
 struct EstimateForms {
     EstimateWindow window;
     ReplaceBar replace;
     PickBins pick;
+    ReplaceAhead replace_ahead;  // null where a register holds too few lanes
+    int ahead;                   // the bars one ReplaceAhead's lane 0 covers, or 0
 };
+EstimateForms estimate_forms_for(Kernel kernel);
 
 #if defined(KQ_INDS_AVX2_KERNELS)
 // In bin_estimate_avx2.cpp; only on a processor with AVX2.

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "indicators/mobility/bin_estimate.h"
 #include "simd/lanes.h"
@@ -295,6 +296,47 @@ void replace_bar_on(const BinGrid& grid, double entering_high, double entering_l
         terms_of<L>(grid, leaving_high, leaving_low, terms);
         add_terms(terms, -1.0, estimate);
     }
+}
+
+// The lower half of the lanes from `low_half`, the upper from `high_half`,
+// straight from memory.
+template <class L> typename L::V halves(const double* low_half, const double* high_half);
+#if defined(__AVX2__)
+template <> inline __m256d halves<Avx2Lanes>(const double* low_half, const double* high_half)
+{
+    return _mm256_set_m128d(_mm_loadu_pd(high_half), _mm_loadu_pd(low_half));
+}
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+// Masked with every lane, as GCC 12 warns of the unmasked form's undefined
+// pass-through operand.
+template <> inline __m512d halves<Avx512EstimateLanes>(const double* low_half, const double* high_half)
+{
+    return _mm512_maskz_insertf64x4(0xFF, _mm512_maskz_loadu_pd(0x0F, low_half), _mm256_loadu_pd(high_half), 1);
+}
+#endif
+
+// The entering bars in the lower half of the lanes, the leaving bars in the
+// upper: terms_of's lanes are each worked out alone, so a bar's terms are
+// the same numbers in any lane and any call on the same grid.
+template <class L>
+void replace_ahead_on(const BinGrid& grid, const double* high, const double* low, int first, int period, int lane,
+                      TermsAhead& ahead, double* estimate)
+{
+    constexpr int half = L::width / 2;
+    static_assert(sizeof(BarTerms<L>) <= sizeof(TermsAhead::bytes) && alignof(BarTerms<L>) <= alignof(TermsAhead));
+    BarTerms<L>* terms = nullptr;
+    if (lane == 0) {
+        terms = new (ahead.bytes) BarTerms<L>;
+        terms_of<L>(grid, halves<L>(high + first, high + first - period), halves<L>(low + first, low + first - period),
+                    *terms);
+    }
+    else {
+        terms = std::launder(reinterpret_cast<BarTerms<L>*>(ahead.bytes));
+    }
+    const int from = static_cast<int>(std::min(terms->first[lane], terms->first[half + lane]));
+    const int to = static_cast<int>(std::max(terms->last[lane], terms->last[half + lane]));
+    carry_over<L>(one_bar(*terms, lane), one_bar(*terms, half + lane), from, to, estimate);
 }
 
 // The first `count` lanes (1 ... L::width - 1) from memory, nothing past

@@ -30,6 +30,17 @@ bool clean(double high, double low)
     return std::isfinite(high) && std::isfinite(low) && high >= low && (high == low || high - low >= 0x1p-900);
 }
 
+// Bin 1 at the start of a cache line where the T Matrix's storage has room
+// for it: the forms' whole registers from bin 1 on then never straddle two
+// lines.
+double* estimate_in(DoubleMatrix& shares, int bins)
+{
+    constexpr std::uintptr_t line = 64;
+    const auto bin_1 = reinterpret_cast<std::uintptr_t>(shares.data + 1);
+    const auto pad = static_cast<std::int64_t>((line - bin_1 % line) % line / sizeof(double));
+    return std::int64_t{shares.rows} * shares.cols >= estimate_slots(bins) + pad ? shares.data + pad : shares.data;
+}
+
 }  // namespace
 
 bool CandidateRows::serves(int period, int resolution)
@@ -43,11 +54,19 @@ bool CandidateRows::serves(int period, int resolution)
 
 bool CandidateRows::takes(int period) { return period <= longest_period; }
 
-CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int period,
-                             int resolution, DoubleMatrix& shares, DoubleArray& cpdf)
-    : fold_(fold_rows_for(kernel)), four_rows_(four_rows_for(kernel)), estimate_window_(estimate_window_for(kernel)),
-      replace_bar_(replace_bar_for(kernel)), pick_bins_(pick_bins_for(kernel)), high_(high), low_(low), close_(close),
-      period_(period), resolution_(resolution), estimate_(shares.data), cpdf_(cpdf)
+CandidateRows::CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int bars,
+                             int period, int resolution, DoubleMatrix& shares, DoubleArray& cpdf)
+    : CandidateRows(kernel, estimate_forms_for(kernel), high, low, close, bars, period, resolution, shares, cpdf)
+{
+}
+
+CandidateRows::CandidateRows(Kernel kernel, const EstimateForms& forms, const double* high, const double* low,
+                             const double* close, int bars, int period, int resolution, DoubleMatrix& shares,
+                             DoubleArray& cpdf)
+    : fold_(fold_rows_for(kernel)), four_rows_(four_rows_for(kernel)), estimate_window_(forms.window),
+      replace_bar_(forms.replace), pick_bins_(forms.pick), replace_ahead_(forms.replace_ahead), ahead_(forms.ahead),
+      high_(high), low_(low), close_(close), bars_(bars), period_(period), resolution_(resolution),
+      estimate_(estimate_in(shares, resolution)), cpdf_(cpdf)
 {
 }
 
@@ -119,11 +138,27 @@ Served CandidateRows::bar(int bar, double highest, double lowest, DoubleArray& b
     }
     // Whatever happens from here, the matrix's storage no longer holds
     // the ring's columns.
-    if (kept)
-        replace_bar_(grid_, high_[bar], low_[bar], high_[bar - period], low_[bar - period], estimate_);
-    else if (!rebuild(bar, highest, lowest, boundaries)) {
-        finish(out);
-        return Served::declined_spent;
+    if (kept) {
+        // A run of kept bars: the terms of the next few worked out at once,
+        // kept while the grid stays.
+        if (bar < ahead_end_) {
+            replace_ahead_(grid_, high_, low_, ahead_first_, period, bar - ahead_first_, terms_ahead_, estimate_);
+        }
+        else if (ahead_ > 0 && bar + ahead_ <= bars_) {
+            ahead_first_ = bar;
+            ahead_end_ = bar + ahead_;
+            replace_ahead_(grid_, high_, low_, bar, period, 0, terms_ahead_, estimate_);
+        }
+        else {
+            replace_bar_(grid_, high_[bar], low_[bar], high_[bar - period], low_[bar - period], estimate_);
+        }
+    }
+    else {
+        ahead_end_ = 0;
+        if (!rebuild(bar, highest, lowest, boundaries)) {
+            finish(out);
+            return Served::declined_spent;
+        }
     }
 
     // The bins within the margin of the largest estimate.

@@ -26,12 +26,12 @@ public:
     static bool takes(int period);
     static bool serves(int period, int resolution);
 
-    // `high`, `low` and `close` are the call's series, read straight: this
-    // form keeps no windows. The T Matrix's storage is its scratch (the
+    // `high`, `low` and `close` are the call's series of `bars` bars, read
+    // straight: this form keeps no windows. The T Matrix's storage is its scratch (the
     // bins' estimate); CPDF holds the rows of the bars other than the usual
     // one.
-    CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int period, int resolution,
-                  DoubleMatrix& shares, DoubleArray& cpdf);
+    CandidateRows(Kernel kernel, const double* high, const double* low, const double* close, int bars, int period,
+                  int resolution, DoubleMatrix& shares, DoubleArray& cpdf);
 
     // Bar `bar`, Highest > Lowest checked: its value in out[bar], or, for
     // the usual bar (one peak candidate, the close found, B(last) at or
@@ -50,6 +50,8 @@ public:
     const char* refusal() const { return refusal_; }
 
 private:
+    CandidateRows(Kernel kernel, const EstimateForms& forms, const double* high, const double* low, const double* close,
+                  int bars, int period, int resolution, DoubleMatrix& shares, DoubleArray& cpdf);
     bool rebuild(int bar, double highest, double lowest, DoubleArray& boundaries);
     int count_at_or_below(double price) const;
     Served other_rows(int bar, int close_bin, int status, const int* candidates, int candidate_count, double* out);
@@ -75,14 +77,18 @@ private:
     EstimateWindow estimate_window_;
     ReplaceBar replace_bar_;
     PickBins pick_bins_;
+    ReplaceAhead replace_ahead_;
+    const int ahead_;  // bars per replace_ahead_ lane 0, or 0 where it has none
     const double* high_;
     const double* low_;
     const double* close_;
+    const int bars_;
     const int period_;
     const int resolution_;
     // The estimate of each bin's probability over the window, in whole
     // units (bin_estimate.h), in the T Matrix's storage: its (resolution +
-    // 1) x period doubles, period 5 or more, hold estimate_slots(resolution).
+    // 1) x period doubles, period 5 or more, hold estimate_slots(resolution),
+    // and mostly room to start bin 1 on a cache line.
     double* estimate_;
     DoubleArray& cpdf_;
     double margin_ = 0.0;  // twice the estimate's bound, in its units, for these boundaries
@@ -95,6 +101,11 @@ private:
     bool last_below_highest_ = false;
     const char* refusal_ = nullptr;
     UsualBar usual_[2]{};
+    // The kept bars ahead_first_ ... ahead_end_ - 1 replace with the terms
+    // worked out at ahead_first_, on this grid.
+    int ahead_first_ = 0;
+    int ahead_end_ = 0;
+    TermsAhead terms_ahead_;
     int waiting_ = -1;  // the usual_ entry of the bar before, its rows not yet folded; or -1
 };
 

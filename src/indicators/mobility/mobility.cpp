@@ -82,7 +82,7 @@ Status mobility_oscillator(const double* high, const double* low, const double* 
                                 ? mobility_rows::CandidateRows::serves(period, resolution)
                                 : false;
     if (kernel != Kernel::reference && rows_serve)
-        candidate_rows.emplace(kernel, high, low, close, period, resolution, shares, cpdf);
+        candidate_rows.emplace(kernel, high, low, close, size, period, resolution, shares, cpdf);
     // The candidate rows read the series: the windows are brought up to
     // date only for the bars they leave to the ring.
     int windows_bar = period - 1;

@@ -45,11 +45,14 @@ double* estimate_in(DoubleMatrix& shares, int bins)
 
 bool CandidateRows::serves(int period, int resolution)
 {
-    // Measured against the ring: it wins from about 20 bins on (its
-    // estimate costs a few passes over the bins and a few steps a bar, the
-    // ring's columns a step a bin and bar), while the bars are at most five
-    // times the bins (beyond, it lost on the trending walk).
-    return period <= longest_period && resolution >= 20 && period <= 5 * resolution;
+    // Measured against the ring: its estimate costs a few passes over the
+    // bins and a few steps a bar, the ring's columns a step a bin and bar.
+    // From 20 bins on it wins while the bars are at most five times the bins
+    // (beyond, it lost on the trending walk); from 10 bins on while they are
+    // at most 1.4 times (at 10 bins it won at 10 and 14 bars, lost at 20).
+    if (period > longest_period) return false;
+    if (resolution >= 20) return period <= 5 * resolution;
+    return resolution >= 10 && 5 * period <= 7 * resolution;
 }
 
 bool CandidateRows::takes(int period) { return period <= longest_period; }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -65,7 +66,10 @@ TEST(MobilityFastHighest, MatchesTheWindowsOwnScan)
                            : random.chance(0.5)     ? random.pick(pool)
                                                     : random.uniform(-5.0, 5.0);
         }
-        EXPECT_TRUE(identical_doubles({mobility_fast::highest(window.data, size)}, {window.highest()}))
+        // The window's elements as a series holds them, oldest first.
+        const std::vector<double> series(std::make_reverse_iterator(window.data + size),
+                                         std::make_reverse_iterator(window.data));
+        EXPECT_TRUE(identical_doubles({mobility_fast::highest(series.data() + size - 1, size)}, {window.highest()}))
             << "round " << round;
     }
 }

@@ -14,33 +14,7 @@ namespace kq::mobility_fast {
 // instructions with no branch to mispredict. With a NaN, the element-by-
 // element rule: a running value that is not at or above the next value
 // (smaller, or either NaN) gives way to it.
-double highest(const double* values, int count)
-{
-    double running = values[0];
-    bool saw_nan = std::isnan(running);
-    for (int i = 1; i < count; ++i) {
-        const double value = values[i];
-        saw_nan |= std::isnan(value);
-        running = value > running ? value : running;
-    }
-    if (!saw_nan) return running;
-    running = values[0];
-    for (int i = 1; i < count; ++i) running = running >= values[i] ? running : values[i];
-    return running;
-}
-
-namespace {
-
-// The window of bar `newest`'s index is values[newest - index].
-int first_nan_index(const double* newest, int count)
-{
-    int index = 0;
-    while (index < count && !std::isnan(newest[-index])) ++index;
-    return index;
-}
-
-// `highest` and DoubleArray::lowest over a window, newest value first.
-double highest_of(const double* newest, int count)
+double highest(const double* newest, int count)
 {
     double running = newest[0];
     bool saw_nan = std::isnan(running);
@@ -55,6 +29,17 @@ double highest_of(const double* newest, int count)
     return running;
 }
 
+namespace {
+
+// The window of bar `newest`'s index is values[newest - index].
+int first_nan_index(const double* newest, int count)
+{
+    int index = 0;
+    while (index < count && !std::isnan(newest[-index])) ++index;
+    return index;
+}
+
+// DoubleArray::lowest over a window, newest value first.
 double lowest_of(const double* newest, int count)
 {
     double running = newest[0];
@@ -68,36 +53,33 @@ double lowest_of(const double* newest, int count)
 // Without a NaN, one pass gives both scans' value and the index of the
 // first value equal to it: a later equal value never takes over, and an
 // earlier one would have been taken first.
+template <class Beyond> WindowExtremes::Extreme WindowExtremes::first_extreme(const double* newest, Beyond beyond) const
+{
+    Extreme found{newest[0], 0};
+    for (int i = 1; i < bars_; ++i) {
+        const bool further = beyond(newest[-i], found.value);
+        found.value = further ? newest[-i] : found.value;
+        found.index = further ? i : found.index;
+    }
+    return found;
+}
+
 void WindowExtremes::scan_highs(int bar)
 {
     const double* const newest = high_ + bar;
-    if (newest_nan_ < bars_) {
-        highest_.value = highest_of(newest, bars_);
-        return;
-    }
-    Extreme found{newest[0], 0};
-    for (int i = 1; i < bars_; ++i) {
-        const bool above = newest[-i] > found.value;
-        found.value = above ? newest[-i] : found.value;
-        found.index = above ? i : found.index;
-    }
-    highest_ = found;
+    if (newest_nan_ < bars_)
+        highest_.value = mobility_fast::highest(newest, bars_);
+    else
+        highest_ = first_extreme(newest, [](double value, double held) { return value > held; });
 }
 
 void WindowExtremes::scan_lows(int bar)
 {
     const double* const newest = low_ + bar;
-    if (newest_nan_ < bars_) {
+    if (newest_nan_ < bars_)
         lowest_.value = lowest_of(newest, bars_);
-        return;
-    }
-    Extreme found{newest[0], 0};
-    for (int i = 1; i < bars_; ++i) {
-        const bool below = newest[-i] < found.value;
-        found.value = below ? newest[-i] : found.value;
-        found.index = below ? i : found.index;
-    }
-    lowest_ = found;
+    else
+        lowest_ = first_extreme(newest, [](double value, double held) { return value < held; });
 }
 
 void WindowExtremes::filled()

@@ -12,8 +12,9 @@
 
 namespace kq::mobility_fast {
 
-// What DoubleArray::highest gives for `count` >= 1 values.
-double highest(const double* values, int count);
+// What DoubleArray::highest gives on a window of `count` >= 1 values held
+// newest first from the end of a series: newest[0], newest[-1], ...
+double highest(const double* newest, int count);
 
 // The Highest and Lowest of the windows of a series of bars, one bar after
 // another, bit for bit what `highest` above and DoubleArray::lowest give on
@@ -59,6 +60,8 @@ private:
         double value;
         int index;  // into the window, 0 the newest bar
     };
+    // The window's first value that no later one lies beyond, and where.
+    template <class Beyond> Extreme first_extreme(const double* newest, Beyond beyond) const;
     void scan_highs(int bar);
     void scan_lows(int bar);
     void scan_both(int bar);

@@ -150,7 +150,7 @@ void BM_MobilityEstimate(benchmark::State& state, Kernel kernel)
         const double step = (highest - lowest) / static_cast<double>(resolution);
         grids.push_back(BinGrid{resolution, lowest, step, 1.0 / step});
     }
-    const kq::mobility_rows::EstimateWindow window = kq::mobility_rows::estimate_window_for(kernel);
+    const kq::mobility_rows::EstimateWindow window = kq::mobility_rows::estimate_forms_for(kernel).window;
     std::vector<double> estimate(static_cast<std::size_t>(kq::mobility_rows::estimate_slots(resolution)));
     for (auto _ : state) {
         for (std::size_t k = 0; k < grids.size(); ++k) {

@@ -69,8 +69,8 @@ std::vector<double> plain_pdf(const Window& window, const std::vector<double>& b
 std::vector<double> estimate_of(Kernel kernel, const Window& window, const BinGrid& grid)
 {
     std::vector<double> estimate(static_cast<std::size_t>(estimate_slots(window.resolution)), -1.0);
-    mobility_rows::estimate_window_for(kernel)(grid, window.highs.data(), window.lows.data(),
-                                               static_cast<int>(window.highs.size()), estimate.data());
+    mobility_rows::estimate_forms_for(kernel).window(grid, window.highs.data(), window.lows.data(),
+                                                     static_cast<int>(window.highs.size()), estimate.data());
     return estimate;
 }
 
@@ -178,7 +178,7 @@ TEST(MobilityBinEstimate, TakesNoBinsTooNarrowForThePrices)
 TEST(MobilityBinEstimate, CarriedIsBuiltAnew)
 {
     for (Kernel kernel : fast_kernels_here()) {
-        const auto replace = mobility_rows::replace_bar_for(kernel);
+        const auto replace = mobility_rows::estimate_forms_for(kernel).replace;
         for (const Window& window : all_windows()) {
             const Placed place = placed(window);
             const std::size_t bars = window.highs.size();
@@ -260,7 +260,7 @@ TEST(MobilityBinEstimate, PicksTheBinsWithinTheMarginInOrder)
     constexpr int most = 12;
     std::mt19937_64 engine(16);
     for (Kernel kernel : fast_kernels_here()) {
-        const auto pick = mobility_rows::pick_bins_for(kernel);
+        const auto pick = mobility_rows::estimate_forms_for(kernel).pick;
         for (int bins : {3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 65, 100, 128, 129, 200}) {
             for (int round = 0; round < 40; ++round) {
                 std::vector<double> estimate(static_cast<std::size_t>(estimate_slots(bins)), 0.0);

@@ -40,16 +40,6 @@ bool fits(double highest, double lowest, double step, int bars, double& margin)
     return true;
 }
 
-namespace {
-
-// The forms of one lane set.
-template <class L> constexpr EstimateForms forms_on()
-{
-    return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>, nullptr, 0};
-}
-
-}  // namespace
-
 EstimateForms estimate_forms_for(Kernel kernel)
 {
     switch (kernel) {
@@ -75,9 +65,5 @@ EstimateForms estimate_forms_for(Kernel kernel)
         return forms_on<ScalarLanes>();
     }
 }
-
-EstimateWindow estimate_window_for(Kernel kernel) { return estimate_forms_for(kernel).window; }
-ReplaceBar replace_bar_for(Kernel kernel) { return estimate_forms_for(kernel).replace; }
-PickBins pick_bins_for(Kernel kernel) { return estimate_forms_for(kernel).pick; }
 
 }  // namespace kq::mobility_rows

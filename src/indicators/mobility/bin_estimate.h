@@ -41,20 +41,17 @@ inline int estimate_slots(int bins) { return bins + 12; }
 // within the grid).
 using EstimateWindow = void (*)(const BinGrid& grid, const double* highs, const double* lows, int bars,
                                 double* estimate);
-EstimateWindow estimate_window_for(Kernel kernel);
 
 // The bar before's estimate carried on: the entering bar added and the
 // leaving bar taken off, each exactly as the window's estimate adds it.
 using ReplaceBar = void (*)(const BinGrid& grid, double entering_high, double entering_low, double leaving_high,
                             double leaving_low, double* estimate);
-ReplaceBar replace_bar_for(Kernel kernel);
 
 // candidates[0 ...] = the bins 1 ... bins whose estimate is within `margin`
 // of the largest, in index order. Returns their count, or -1 when they are
 // more than `most`; `candidates` has room for `most`, all of which may be
 // written.
 using PickBins = int (*)(const double* estimate, int bins, double margin, int most, int* candidates);
-PickBins pick_bins_for(Kernel kernel);
 
 // The terms of a few bars in a row and of the bars `period` before them,
 // worked out at once on one grid; opaque to the caller.
@@ -71,7 +68,8 @@ struct alignas(64) TermsAhead {
 using ReplaceAhead = void (*)(const BinGrid& grid, const double* high, const double* low, int first, int period,
                               int lane, TermsAhead& terms, double* estimate);
 
-// The forms for one kernel, in the unit that builds them.
+// The forms for one kernel (the portable ones where this build has no
+// vector form of its own), in the unit that builds them.
 struct EstimateForms {
     EstimateWindow window;
     ReplaceBar replace;

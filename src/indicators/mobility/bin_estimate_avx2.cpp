@@ -4,10 +4,6 @@
 
 namespace kq::mobility_rows {
 
-EstimateForms estimate_forms_avx2()
-{
-    using L = Avx2Lanes;
-    return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>, replace_ahead_on<L>, L::width / 2};
-}
+EstimateForms estimate_forms_avx2() { return forms_on<Avx2Lanes>(); }
 
 }  // namespace kq::mobility_rows

@@ -5,10 +5,6 @@
 
 namespace kq::mobility_rows {
 
-EstimateForms estimate_forms_avx512()
-{
-    using L = Avx512EstimateLanes;
-    return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>, replace_ahead_on<L>, L::width / 2};
-}
+EstimateForms estimate_forms_avx512() { return forms_on<Avx512EstimateLanes>(); }
 
 }  // namespace kq::mobility_rows

@@ -251,13 +251,17 @@ template <> inline float64x2_t pair_of<NeonLanes>(double entering, double leavin
 #endif
 
 // The registers from the one holding the lower of the two bars' first bins
-// to the one holding the higher of their last bins, each loaded, given the
-// entering bar's term less the leaving bar's, and stored whole: the pick's
+// to the one holding the higher of their last bins (the bars in two lanes of
+// `terms`), each loaded, given the entering bar's term less the leaving
+// bar's, and stored whole: the pick's
 // loads of the same registers then find their stores ready.
-template <class L>
-void carry_over(const OneBar<L>& entering, const OneBar<L>& leaving, int from, int to, double* estimate)
+template <class L> void carry_over(const BarTerms<L>& terms, int entering_lane, int leaving_lane, double* estimate)
 {
     constexpr int width = L::width;
+    const OneBar<L> entering = one_bar(terms, entering_lane);
+    const OneBar<L> leaving = one_bar(terms, leaving_lane);
+    const int from = std::min(terms.first_bin[entering_lane], terms.first_bin[leaving_lane]);
+    const int to = std::max(terms.last_bin[entering_lane], terms.last_bin[leaving_lane]);
     for (int bin = 1 + (from - 1) / width * width; bin <= to; bin += width) {
         const typename L::V numbers = bin_numbers<L>(bin);
         const typename L::V change = L::sub(term_at<L>(numbers, entering), term_at<L>(numbers, leaving));
@@ -283,9 +287,7 @@ void replace_bar_on(const BinGrid& grid, double entering_high, double entering_l
     if constexpr (L::width >= 2) {
         BarTerms<L> pair;
         terms_of<L>(grid, pair_of<L>(entering_high, leaving_high), pair_of<L>(entering_low, leaving_low), pair);
-        const int from = static_cast<int>(std::min(pair.first[0], pair.first[1]));
-        const int to = static_cast<int>(std::max(pair.last[0], pair.last[1]));
-        carry_over<L>(one_bar(pair, 0), one_bar(pair, 1), from, to, estimate);
+        carry_over<L>(pair, 0, 1, estimate);
     }
     else {
         // One lane: no register to keep whole, and a bin's plain addition
@@ -334,9 +336,7 @@ void replace_ahead_on(const BinGrid& grid, const double* high, const double* low
     else {
         terms = std::launder(reinterpret_cast<BarTerms<L>*>(ahead.bytes));
     }
-    const int from = static_cast<int>(std::min(terms->first[lane], terms->first[half + lane]));
-    const int to = static_cast<int>(std::max(terms->last[lane], terms->last[half + lane]));
-    carry_over<L>(one_bar(*terms, lane), one_bar(*terms, half + lane), from, to, estimate);
+    carry_over<L>(*terms, lane, half + lane, estimate);
 }
 
 // The first `count` lanes (1 ... L::width - 1) from memory, nothing past
@@ -599,6 +599,17 @@ template <class L> int pick_bins_on(const double* estimate, int bins, double mar
         }
     }
     return count;
+}
+
+// The forms of one lane set. The terms worked out ahead take the lower half
+// of a register's lanes for the entering bars and the upper for the leaving
+// ones, so they need four lanes or more.
+template <class L> constexpr EstimateForms forms_on()
+{
+    if constexpr (L::width >= 4)
+        return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>, replace_ahead_on<L>, L::width / 2};
+    else
+        return {estimate_window_on<L>, replace_bar_on<L>, pick_bins_on<L>, nullptr, 0};
 }
 
 }  // namespace
